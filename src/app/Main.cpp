@@ -1,0 +1,3 @@
+#include "MixoraApplication.h"
+
+START_JUCE_APPLICATION (MixoraApplication)

@@ -1,0 +1,24 @@
+#include "DeviceCatalogue.h"
+
+#include <sync/SupportedUsbDevice.h>
+
+std::list<SupportedDevice> deviceCatalogue;
+
+void mergeSupportedDevices (const std::list<SupportedDevice>& devices)
+{
+    deviceCatalogue = devices;
+
+    supportedUsbDevices.clear();
+
+    for (const auto& entry : deviceCatalogue)
+    {
+        for (const auto& row : builtInUsbDevices)
+        {
+            if (row.productId == entry.productId)
+            {
+                supportedUsbDevices.push_back (row);
+                break;
+            }
+        }
+    }
+}

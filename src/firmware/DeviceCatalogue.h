@@ -1,0 +1,13 @@
+#pragma once
+
+#include "SupportedDevice.h"
+
+#include <list>
+
+/** The process-wide device catalogue: empty until start-up merges the supported-device table into it.
+    Message thread; read-only after start-up. */
+extern std::list<SupportedDevice> deviceCatalogue;
+
+/** Replaces the catalogue with a copy of devices (in order), then rebuilds supportedUsbDevices from it:
+    for each catalogue entry, the first built-in USB row with the same product id (vendor ignored). */
+void mergeSupportedDevices (const std::list<SupportedDevice>& devices);

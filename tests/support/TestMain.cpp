@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+// Every test program runs with JUCE initialised and the calling thread as the message thread, so tests
+// can create components and pump the message loop.
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -111,3 +111,42 @@ TEST (LevelWithAnchorT, EqualityMemberByMember)
     EXPECT_NE (LevelWithAnchorT (notANumber, -1.0f), LevelWithAnchorT (notANumber, -1.0f));
     EXPECT_NE (LevelWithAnchorT (0.5f, 0.25f), LevelWithAnchorT (0.5f, -1.0f));
 }
+
+TEST (LevelWithAnchorT, ReadsNumbersAsJuceStringDoes)
+{
+    // juce::String::getDoubleValue is the reference, on tokens whose exponents it can hold in an int
+    juce::Random random (119);
+    const char alphabet[] = "0123456789012345678901234567890123456789..eE+-- \txnaif";
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        juce::String token;
+        const int length = random.nextInt ({ 0, 30 });
+        for (int k = 0; k < length; ++k)
+            token << juce::String::charToString ((juce::juce_wchar) (juce::uint8) alphabet[random.nextInt ((int) sizeof (alphabet) - 1)]);
+
+        if (token.containsChar ('e') || token.containsChar ('E'))
+        {
+            // skip exponents of nine digits or more
+            const auto exponent = token.fromFirstOccurrenceOf ("e", false, true).trimCharactersAtStart ("+-");
+            if (exponent.initialSectionContainingOnly ("0123456789").length() > 8)
+                continue;
+        }
+
+        SCOPED_TRACE (token.quoted());
+        const auto v = LevelWithAnchorT::fromString (token + "|" + token);
+        const auto expected = (float) token.getDoubleValue();
+        EXPECT_TRUE (same (member (v.level), expected)) << member (v.level) << " vs " << expected;
+    }
+}
+
+TEST (LevelWithAnchorT, LongExponentsSaturate)
+{
+    const auto v = LevelWithAnchorT::fromString ("1e99999999999999999|-2.5e-77777777777777");
+    EXPECT_EQ (member (v.level), infinity);
+    EXPECT_TRUE (same (member (v.anchor), -0.0f));
+
+    const auto many = LevelWithAnchorT::fromString (juce::String::repeatedString ("9", 2000) + "|0." + juce::String::repeatedString ("0", 2000) + "1");
+    EXPECT_EQ (member (many.level), infinity);
+    EXPECT_EQ (member (many.anchor), 0.0f);
+}

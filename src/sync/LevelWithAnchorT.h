@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sync/SyncValueConversion.h>
+
 #include <juce_core/juce_core.h>
 
 #include <variant>
@@ -36,3 +38,12 @@ struct LevelWithAnchorT
     Member anchor { -1.0f };
 };
 } // namespace DeckSyncTypes::Mix
+
+/** In the tree a level with anchor is its text; a value that is not text is read as text (a number
+    holds no bar, so it reads as the default). */
+template <>
+struct SyncValueConversion<DeckSyncTypes::Mix::LevelWithAnchorT>
+{
+    static juce::var toVar (const DeckSyncTypes::Mix::LevelWithAnchorT& value) { return value.toString(); }
+    static DeckSyncTypes::Mix::LevelWithAnchorT fromVar (const juce::var& v) { return DeckSyncTypes::Mix::LevelWithAnchorT::fromString (v.toString()); }
+};

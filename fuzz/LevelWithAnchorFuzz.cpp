@@ -29,6 +29,8 @@ bool isStrictUtf8 (const std::uint8_t* d, std::size_t n)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (! isStrictUtf8 (data, size))

@@ -50,20 +50,20 @@ def eval32(expr):
     return ev(ast.parse(text, mode="eval"))
 
 
-def part(notes_dir, title):
+def section(notes_dir, title):
     for path in sorted(glob.glob(os.path.join(notes_dir, "*.md"))):
         text = open(path, encoding="utf-8").read()
-        m = re.search(r"^# Part [0-9.]+: %s\n" % re.escape(title), text, re.M)
+        m = re.search(r"^# [^\n]*: %s\n" % re.escape(title), text, re.M)
         if m:
             end = text.find("\n# ", m.end())
             return text[m.end():end if end >= 0 else None]
     return None
 
 
-def rows(section, header_start):
+def rows(text, header_start):
     """The rows of every table whose header row starts with header_start, as lists of cells."""
     out = []
-    lines = section.splitlines()
+    lines = text.splitlines()
     for i, line in enumerate(lines):
         if line.startswith("| " + header_start + " |"):
             j = i + 2
@@ -158,8 +158,8 @@ def check_shown(label, shown, scaled, text, flag_text, failures):
 
 def main():
     dump, notes_dir = sys.argv[1], sys.argv[2]
-    chain = part(notes_dir, "Channel effect chain") if os.path.isdir(notes_dir) else None
-    pads = part(notes_dir, "Console pad records") if os.path.isdir(notes_dir) else None
+    chain = section(notes_dir, "Channel effect chain") if os.path.isdir(notes_dir) else None
+    pads = section(notes_dir, "Console pad records") if os.path.isdir(notes_dir) else None
     if chain is None or pads is None:
         print("design notes not found; schema table check skipped")
         return 77

@@ -22,7 +22,7 @@ public:
         comes up, `onUnavailable` when it goes down and `onReceive` with each complete message; a
         message that arrives while `onReceive` is empty (the connection is not active) is discarded.
         The client sets and clears the three callbacks on the message thread, and a connection calls
-        them only there. */
+        them only there; since handling a message may clear `onReceive`, call a copy of it. */
     class Connection
     {
     public:

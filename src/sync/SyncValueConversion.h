@@ -4,6 +4,11 @@
 
 #include <type_traits>
 
+/** The var's int conversion, without the undefined behaviour that JUCE's own conversion has for
+    values from the console: a double outside the int range saturates and NaN reads as 0; a text
+    is parsed as JUCE parses it, wrapping, also for "-2147483648". */
+int intFromSyncVar (const juce::var& v) noexcept;
+
 /** How a typed tree property stores its value in the tree's `juce::var` and reads it back. Record
     types with an encoding of their own specialise it. Reads use JUCE's var conversions, so a text
     holding digits reads as a number. */
@@ -14,12 +19,19 @@ struct SyncValueConversion
     static T fromVar (const juce::var& v) { return static_cast<T> (v); }
 };
 
+template <>
+struct SyncValueConversion<int>
+{
+    static juce::var toVar (int value) { return juce::var (value); }
+    static int fromVar (const juce::var& v) { return intFromSyncVar (v); }
+};
+
 /** Enumerations are stored as int vars. */
 template <typename T>
 struct SyncValueConversion<T, std::enable_if_t<std::is_enum_v<T>>>
 {
     static juce::var toVar (T value) { return juce::var ((int) value); }
-    static T fromVar (const juce::var& v) { return static_cast<T> ((int) v); }
+    static T fromVar (const juce::var& v) { return static_cast<T> (intFromSyncVar (v)); }
 };
 
 /** A float is stored widened to a double var, so the tree holds the double nearest the float. */

@@ -231,3 +231,25 @@ TEST (SyncMultiClient, ChangeAtAMissingNodeChangesNothing)
     EXPECT_TRUE (client.getRoot().isEquivalentTo (console));
     EXPECT_EQ (link->sent.size(), 1u);
 }
+
+TEST_F (TwoLinks, DropListenersRunFromTheLastAddedToTheFirst)
+{
+    juce::StringArray order;
+
+    struct Named : SyncMultiClient::Listener
+    {
+        Named (juce::StringArray& o, const char* n) : out (o), name (n) {}
+        void activeConnectionDropped() override { out.add (name); }
+        juce::StringArray& out;
+        const char* name;
+    } first (order, "first"), second (order, "second");
+
+    client.addListener (&first);
+    client.addListener (&second);
+    a->bringUp();
+    a->bringDown();
+    client.removeListener (&first);
+    client.removeListener (&second);
+
+    EXPECT_EQ (order.joinIntoString (" "), "second first");
+}

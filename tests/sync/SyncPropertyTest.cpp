@@ -286,3 +286,36 @@ TEST_F (SyncPropertyTest, SignalKeepsItsLastPayloadWhenTheStoredValueIsNotOne)
     system.setProperty (request, juce::MemoryBlock (hostile, sizeof (hostile)), nullptr);
     EXPECT_DOUBLE_EQ (progress.get(), 0.75);
 }
+
+TEST_F (SyncPropertyTest, ListenersRunFromTheLastAddedAndOneRemovedMeanwhileIsSkipped)
+{
+    SyncProperty<int> value (&rig.client, { SYSTEM }, count, 0);
+    juce::StringArray order;
+
+    struct Named : SyncPropertyBase<int>::Listener
+    {
+        Named (juce::StringArray& o, const char* n) : out (o), name (n) {}
+        void propertyChanged (SyncPropertyBase<int>& p) override
+        {
+            out.add (name);
+
+            if (toRemove != nullptr)
+                p.removeListener (toRemove);
+        }
+        juce::StringArray& out;
+        const char* name;
+        SyncPropertyBase<int>::Listener* toRemove = nullptr;
+    } first (order, "first"), second (order, "second"), third (order, "third");
+
+    value.addListener (&first);
+    value.addListener (&second);
+    value.addListener (&third);
+    value.addListener (&first);   // already there: nothing
+    third.toRemove = &second;
+
+    value.set (1);
+    EXPECT_EQ (order.joinIntoString (" "), "third first");
+
+    value.removeListener (&first);
+    value.removeListener (&third);
+}

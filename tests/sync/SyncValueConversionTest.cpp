@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 enum class Mode { off = 0, on = 1, automatic = 7 };
@@ -68,4 +70,30 @@ TEST (SyncValueConversion, NumbersFlagsTextAndEnumerationsUseTheirVarTypes)
     EXPECT_EQ (SyncValueConversion<int>::fromVar (juce::var ("12")), 12);
     EXPECT_TRUE (SyncValueConversion<bool>::fromVar (juce::var ("yes")));
     EXPECT_EQ (SyncValueConversion<juce::String>::fromVar (juce::var (5)), "5");
+}
+
+TEST (SyncValueConversion, IntReadsOfConsoleValuesAreDefinedForEveryInput)
+{
+    const struct { juce::var stored; int expected; } cases[] {
+        { 1e300, std::numeric_limits<int>::max() },
+        { -1e300, std::numeric_limits<int>::min() },
+        { std::numeric_limits<double>::quiet_NaN(), 0 },
+        { 41.9, 41 },
+        { -41.9, -41 },
+        { "  -2147483648", std::numeric_limits<int>::min() },
+        { "4294967297", 1 },   // wraps, as JUCE's parser does
+        { "12abc", 12 },
+        { "abc", 0 },
+        { (juce::int64) 7, 7 },
+        { true, 1 },
+        { juce::var(), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString());
+        EXPECT_EQ (SyncValueConversion<int>::fromVar (c.stored), c.expected);
+    }
+
+    EXPECT_EQ (SyncValueConversion<Mode>::fromVar (juce::var (1e300)), (Mode) std::numeric_limits<int>::max());
 }

@@ -1,0 +1,5 @@
+#include "SyncMultiClient.h"
+
+SyncMultiClient::Connection::~Connection() = default;
+
+void SyncMultiClient::Connection::start (bool) {}

@@ -58,6 +58,7 @@ void HidSyncMultiClientConnection::startLink()
     {
         std::lock_guard guard (transmitLock);
         transmitQueue.clear();
+        discardingMessage = false;
     }
 
     // Threads of an earlier link that were asked to exit end within one write or one read; a thread
@@ -103,6 +104,12 @@ void HidSyncMultiClientConnection::TransmitThread::run()
         bool more = false;
         {
             std::lock_guard guard (owner.transmitLock);
+            // The rest of a message whose packet failed is not sent; packets may still be arriving.
+            while (! owner.transmitQueue.empty() && owner.discardingMessage)
+            {
+                owner.discardingMessage = ! owner.transmitQueue.front().endsMessage;
+                owner.transmitQueue.pop_front();
+            }
             if (! owner.transmitQueue.empty())
             {
                 packet = std::move (owner.transmitQueue.front());
@@ -128,17 +135,9 @@ void HidSyncMultiClientConnection::TransmitThread::run()
 
 void HidSyncMultiClientConnection::writeFailedInsideMessage (bool failedPacketEndedMessage)
 {
-    // Drop the rest of the broken message now; the restart empties the queue anyway.
-    if (! failedPacketEndedMessage)
     {
         std::lock_guard guard (transmitLock);
-        while (! transmitQueue.empty())
-        {
-            const bool last = transmitQueue.front().endsMessage;
-            transmitQueue.pop_front();
-            if (last)
-                break;
-        }
+        discardingMessage = ! failedPacketEndedMessage;
     }
     restartRequested = true;
     triggerAsyncUpdate();
@@ -208,6 +207,7 @@ void HidSyncMultiClientConnection::restartLink()
     {
         std::lock_guard guard (transmitLock);
         transmitQueue.clear();
+        discardingMessage = false;
     }
     if (onUnavailable)
         onUnavailable();

@@ -92,6 +92,9 @@ private:
     // Message thread appends, transmit thread takes.
     std::mutex transmitLock;
     std::deque<Packet> transmitQueue;
+    // Set by the transmit thread after a packet inside a message failed: the rest of that message is
+    // dropped. Guarded by transmitLock.
+    bool discardingMessage = false;
 
     // Set by the transmit thread when a packet inside a message failed; the message thread restarts the
     // link in its next update.

@@ -48,7 +48,10 @@ private:
     OpenHidDevice (std::unique_ptr<platform::hid::HidConnection> connection, std::uint64_t generation);
     void readLoop();
 
+    // Read by the reader thread, written by registry callers under the map lock, interrupted by the
+    // closing thread; the connection allows all three at once.
     std::unique_ptr<platform::hid::HidConnection> connection;
+    // Reader thread fills, registry callers take; guarded by its own queue lock.
     HidReportQueue queue;
 
     // Set by the closing thread, read by the reader thread.

@@ -108,6 +108,8 @@ private:
     const Description description;
     const juce::String path;
 
+    // Everything below: the test's thread, the registry's reader thread and writers on any thread,
+    // under lock; changed wakes waiting reads, writes and waitForWrites.
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     std::vector<std::pair<Bytes, std::vector<Reply>>> table;

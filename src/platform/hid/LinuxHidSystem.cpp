@@ -185,7 +185,7 @@ std::optional<HidInterfaceInfo> LinuxHidSystem::describe (const fs::path& hidraw
 
     bool haveId = false;
     juce::String uniq;
-    for (const auto& line : juce::StringArray::fromLines (juce::String (uevent->c_str())))
+    for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (uevent->data(), static_cast<int> (uevent->size()))))
     {
         if (line.startsWith ("HID_ID="))
         {

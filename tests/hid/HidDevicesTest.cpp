@@ -376,3 +376,12 @@ TEST_F (HidDevicesTest, ReadConsoleReportTakesOnlyReportId4)
     EXPECT_EQ (buffer[255], 0) << "at most 255 bytes";
     EXPECT_FALSE (readConsoleReport (buffer.data(), id, *registry));
 }
+
+TEST_F (HidDevicesTest, TheTimerFindsArrivalsWhileTheMessageLoopRuns)
+{
+    makeRegistry();
+    system.plug (describe (wendro, "LATE"));
+    const auto id = makeHidDeviceId (maker, wendro, "LATE");
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! events.empty(); }, 10000));
+    EXPECT_EQ (events, std::vector<std::string> { plus (id) });
+}

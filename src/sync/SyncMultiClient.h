@@ -71,6 +71,8 @@ public:
     bool hasActiveConnection() const noexcept { return hasActive; }
     /** The active connection, or null. */
     Connection* getActiveConnection() const noexcept;
+    /** A copy of every connection ever added, in order of addition. */
+    std::vector<std::shared_ptr<Connection>> getConnections() const { return connections; }
     bool isAvailable (size_t index) const noexcept { return index < available.size() && available[index]; }
 
 private:

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <sync/Property_Base.h>
+
+class HidDevices;
+
+/** The base of every device object: the HID device id it talks to, as an observable. The device
+    session creates an object detached (-1) and then points it at a device by setting the id; each
+    subclass reacts to the change in its own slot. Message thread. */
+class CommsTargeteable
+{
+public:
+    explicit CommsTargeteable (HidDevices& registry) : hidDevices (registry) {}
+    virtual ~CommsTargeteable() = default;
+
+    Property_Base<sigslot::detail::null_mutex, int> targetDeviceId { -1 }; // -1: detached
+
+protected:
+    HidDevices& hidDevices;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (CommsTargeteable)
+};

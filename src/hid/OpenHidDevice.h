@@ -1,0 +1,65 @@
+#pragma once
+
+#include "HidReportQueue.h"
+
+#include <platform/hid/HidSystem.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+/** One opened HID interface of the registry: the connection, its received-report queue and the reader
+    thread that keeps reads going into it. Owned by the registry's open map; closing (destruction)
+    stops the reader and waits for it, so no buffer is freed under a read. */
+class OpenHidDevice
+{
+public:
+    /** Reads kept going on the reader thread, each holding one buffer of the queue. */
+    static constexpr std::size_t numReadSlots = 32;
+    /** How long a report write may wait for the device. */
+    static constexpr int writeTimeoutMs = 2000;
+
+    /** Opens the interface; nullptr when it cannot be opened. generation tells this open instance
+        from later ones of the same device. */
+    static std::unique_ptr<OpenHidDevice> open (platform::hid::HidSystem& system, const juce::String& path,
+                                                std::uint64_t generation);
+
+    ~OpenHidDevice();
+
+    /** Writes report id + payload zero-padded to the output-report length. Fails when the length is 0
+        or the payload does not fit after the id byte. Caller holds the registry's map lock. */
+    bool write (std::uint8_t reportId, const std::uint8_t* payload, std::size_t payloadLength);
+
+    /** The oldest received report's id, with the bytes after it copied into dest (see
+        HidReportQueue::take). */
+    std::optional<std::uint8_t> take (std::uint8_t* dest, std::size_t capacity, int waitMs);
+
+    const std::uint64_t generation;
+    /** Major, minor, patch; 0xFF each when unknown. */
+    std::array<std::uint8_t, 3> firmwareVersion { 0xFF, 0xFF, 0xFF };
+    juce::String serialNumber;
+    std::uint32_t outputReportLength = 0;
+
+    // Guarded by the registry's map lock.
+    int useCount = 0;
+    bool removed = false;
+
+private:
+    OpenHidDevice (std::unique_ptr<platform::hid::HidConnection> connection, std::uint64_t generation);
+    void readLoop();
+
+    // Read by the reader thread, written by registry callers under the map lock, interrupted by the
+    // closing thread; the connection allows all three at once.
+    std::unique_ptr<platform::hid::HidConnection> connection;
+    // Reader thread fills, registry callers take; guarded by its own queue lock.
+    HidReportQueue queue;
+
+    // Set by the closing thread, read by the reader thread.
+    std::atomic<bool> stopRequested { false };
+    std::thread reader;
+
+    JUCE_DECLARE_NON_COPYABLE (OpenHidDevice)
+};
+
+/** Major, minor and patch of a USB version number (bcdDevice): bits 8-15, 4-7 and 0-3. */
+std::array<std::uint8_t, 3> versionBytesFromNumber (std::optional<std::uint16_t> versionNumber);

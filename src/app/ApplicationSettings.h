@@ -8,7 +8,8 @@
     this is built and written back whenever it changes; the file saves itself 3 s after the last change
     and when this is destroyed. Everybody else reads the properties and listens to their `changed`
     signals; nobody else touches the file. The file is "TALMIR COHERA.settings" in the "TALMIR" folder of
-    the user's configuration directory ($XDG_CONFIG_HOME, else ~/.config). Message thread only: the properties carry no lock. */
+    the user's configuration directory ($XDG_CONFIG_HOME, else ~/.config). Message thread only: the
+    properties carry no lock. */
 class ApplicationSettings : public juce::ApplicationProperties
 {
 public:
@@ -43,17 +44,20 @@ public:
     ApplicationSettings();
     ~ApplicationSettings() = default;
 
-    Property_Base<sigslot::detail::null_mutex, juce::String> outputDevice;         // name of the chosen audio output device
+    // Loaded from the file at construction; saved again on every change unless noted.
+    Property_Base<sigslot::detail::null_mutex, juce::String> outputDevice;       // name of the chosen audio output device
     Property_Base<sigslot::detail::null_mutex, RecordingType> recording { RecordingType::stereo };
-    Property_Base<sigslot::detail::null_mutex, CompressionType> compression { CompressionType::wav };  // never stored: WAV on every run
+    Property_Base<sigslot::detail::null_mutex, CompressionType> compression { CompressionType::wav };  // memory only: WAV on every run
     Property_Base<sigslot::detail::null_mutex, LatencyType> latency { LatencyType::low };
-    Property_Base<sigslot::detail::null_mutex, juce::String> language { "en" };    // interface language code; never stored
+    Property_Base<sigslot::detail::null_mutex, juce::String> language { "en" };  // interface language code; always "en", never stored
     Property_Base<sigslot::detail::null_mutex, CloseActionType> closeAction { CloseActionType::ask };
-    Property_Base<sigslot::detail::null_mutex, bool> tooltips { true };
-    Property_Base<sigslot::detail::null_mutex, juce::String> windowState;          // main window content bounds: "x y width height"
+    Property_Base<sigslot::detail::null_mutex, bool> tooltips { true };          // tooltip window on or off
+    Property_Base<sigslot::detail::null_mutex, juce::String> windowState;        // main window content bounds: "x y width height"
     Property_Base<sigslot::detail::null_mutex, bool> dontCheckManifest { false };  // keeps firmware data offline
-    Property_Base<sigslot::detail::null_mutex, juce::String> localContentsPath;    // folder for recordings; empty: the default folder
+    Property_Base<sigslot::detail::null_mutex, juce::String> localContentsPath;  // folder for recordings; empty: the default folder
 
+    // The savers, each connected to its property's `changed`: they set the key in the file, which
+    // saves itself later.
     void saveOutputDevice (const juce::String& value);
     void saveRecording (const RecordingType& value);
     void saveLatency (const LatencyType& value);

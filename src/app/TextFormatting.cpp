@@ -1,15 +1,17 @@
 #include "TextFormatting.h"
 
-#include <clocale>
-#include <cmath>
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <langinfo.h>
 #include <limits>
 #include <locale.h>
+#include <vector>
 
 namespace
 {
-/** The user's locale from the environment, for one call; US English, then C, when it cannot be read. */
+/** The user's locale from the environment, for one call; US English, then C, when it cannot be read.
+    Dates never switch the process locale: that would change how every other thread formats numbers. */
 class UserLocale
 {
 public:
@@ -192,10 +194,9 @@ juce::String formatLocalDateTime (juce::int64 millisecondsSince1970, bool withTi
     juce::String text = formatTime ("%x", time, locale.get());
 
     if (withTime)
-    {
         text << ", " << formatTime (timeFormatWithoutSeconds (locale.get()).toRawUTF8(), time, locale.get());
-    }
 
+    // A mark that a format cannot show comes out as "?".
     return text.removeCharacters ("?");
 }
 

@@ -244,17 +244,38 @@ TEST_F (SettingsFile, DamagedFileLoadsDefaultsAndIsReplacedByAValidOne)
         return a;
     }());
 
+    const auto deep = [] {
+        juce::MemoryOutputStream text;
+        text << "<PROPERTIES>";
+        for (int i = 0; i < 200000; ++i)
+            text << "<VALUE name=\"a/>\">";
+        return text.getMemoryBlock();
+    }();
+
+    // The framework's reader ran past the end of this text, which is not UTF-8.
+    const auto notUtf8 = [] {
+        juce::MemoryOutputStream b;
+        juce::Base64::convertFromBase64 (b, "PD94bWwgVVRGLTgiPz4KCjxQUk9QRVJUSUVTPgogIDxWQUxVRSBuYW1lPSJEb250Q2hlY2stMCI/PgoKPFBST1BFUlRJRVM+CiBNYW5pZmVzdCIgdmFsPSIwIi8+CiB0aCIgdmFsPSImbHQ7eC8mZ3Q7Ii8+Cjwv////////////////////////////////UFJPUEVSVElFUz4K");
+        return b.getMemoryBlock();
+    }();
+
     const struct
     {
         const char* label;
         juce::MemoryBlock bytes;
+        bool setAside;  // kept beside the new file as "*.damaged"
     } cases[] = {
-        { "truncated", juce::MemoryBlock (valid.toRawUTF8(), (size_t) valid.getNumBytesAsUTF8() / 2) },
-        { "empty", juce::MemoryBlock() },
-        { "random bytes", [] { juce::MemoryBlock b (4096); juce::Random r (5); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }() },
-        { "another root element", bytesOf ("<SESSION><VALUE name=\"CloseAction\" val=\"2\"/></SESSION>") },
-        { "binary header with a huge count", [] { juce::MemoryOutputStream m; m.write ("PROP", 4); m.writeInt (0x7fffffff); return m.getMemoryBlock(); }() },
+        { "truncated", juce::MemoryBlock (valid.toRawUTF8(), (size_t) valid.getNumBytesAsUTF8() / 2), false },
+        { "empty", juce::MemoryBlock(), false },
+        { "another root element", bytesOf ("<SESSION><VALUE name=\"CloseAction\" val=\"2\"/></SESSION>"), false },
+        { "random bytes", [] { juce::MemoryBlock b (4096); juce::Random r (5); r.fillBitsRandomly (b.getData(), b.getSize()); return b; }(), true },
+        { "not UTF-8", notUtf8, true },
+        { "nested far too deep", deep, true },
+        { "binary header with a huge count", [] { juce::MemoryOutputStream m; m.write ("PROP", 4); m.writeInt (0x7fffffff); return m.getMemoryBlock(); }(), true },
+        { "far too large", juce::MemoryBlock (2 << 20, true), true },
     };
+
+    const auto aside = settingsFile().withFileExtension (".settings.damaged");
 
     for (const auto& c : cases)
     {
@@ -271,5 +292,15 @@ TEST_F (SettingsFile, DamagedFileLoadsDefaultsAndIsReplacedByAValidOne)
         const auto values = parsedValues();
         EXPECT_EQ (values.count ("<unparsed>"), 0u);
         EXPECT_EQ (values.count ("DontCheckManifest"), 1u);
+
+        if (c.setAside)
+        {
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (aside.loadFileAsData (kept));
+            EXPECT_EQ (kept, c.bytes);
+        }
+
+        EXPECT_EQ (aside.existsAsFile(), c.setAside);
+        aside.deleteFile();
     }
 }

@@ -1,0 +1,158 @@
+#include "OstrelFxDefaults.h"
+
+#include <vector>
+#include <optional>
+
+namespace OstrelFxDefaults
+{
+namespace
+{
+using Ids = std::vector<std::uint16_t>;
+
+bool oneOf (std::uint16_t productId, const Ids& ids)
+{
+    for (auto id : ids)
+        if (id == productId)
+            return true;
+    return false;
+}
+
+struct FirstSet
+{
+    float thresholdDb, ratio, attackMs, releaseS, secondTimeS, gainDb;
+    bool flag;
+};
+
+struct SecondSet
+{
+    float thresholdDb, ratio, attackMs, releaseMs, gainDb;
+};
+
+struct CompressorRow
+{
+    Ids products;
+    std::optional<FirstSet> first;
+    std::optional<SecondSet> second;
+};
+
+// The last row stands for every other product.
+const CompressorRow compressorRows[] = {
+    { { 26, 27 }, FirstSet { -20, 3.0f, 0.7f, 0.21f, 0.21f, 2.0f, false }, std::nullopt },
+    { { 28, 29 }, FirstSet { -20, 3.0f, 0.7f, 0.21f, 0.21f, 2.0f, false }, SecondSet { -20, 3.0f, 0.7f, 21, 2.0f } },
+    { { 35 }, FirstSet { -18, 3.0f, 0.7f, 0.21f, 0.21f, 2.0f, false }, std::nullopt },
+    { { 51, 52, 53, 54 }, std::nullopt, SecondSet { -25, 2.0f, 0.7f, 21, 3.0f } },
+    { { 58, 59, 62, 63 }, std::nullopt, SecondSet { -24, 3.0f, 0.7f, 21, 3.0f } },
+    { { 60, 61, 76, 77, 84 }, std::nullopt, SecondSet { -25, 2.0f, 0.7f, 21, 2.0f } },
+    { { 74, 75 }, FirstSet { -25, 2.0f, 0.7f, 0.21f, 0.21f, 2.0f, false }, SecondSet { -25, 2.0f, 0.7f, 21, 2.0f } },
+    { {}, FirstSet { -18, 3.0f, 0.3f, 0.2f, 0.2f, 2.0f, false }, SecondSet { -20, 3.0f, 0.7f, 21, 2.0f } },
+};
+
+struct GateRow
+{
+    Ids products;
+    float thresholdDb, attackMs, holdS, releaseS, rangeDb, hysteresis;
+};
+
+const GateRow gateRows[] = {
+    { { 26, 27 }, -45, 6.0f, 0.1f, 0.4f, -25, 0.2f },
+    { { 28, 29 }, -42, 6.0f, 0.1f, 0.4f, -9, 0.2f },
+    { { 35 }, -42, 6.0f, 0.1f, 0.4f, -25, 0.2f },
+    { { 51, 52, 53, 54, 58, 59, 62, 63 }, -40, 30.0f, 0.05f, 0.2f, -9, 0.2f },
+    { { 60, 61, 76, 77, 84 }, -38, 30.0f, 0.05f, 0.2f, -9, 0.2f },
+    { { 74, 75 }, -38, 0.3f, 0.05f, 0.2f, -9, 0.2f },
+    { {}, -42, 0.8f, 0.08f, 0.21f, -9, 0.5f },
+};
+
+struct ThreeFieldRow
+{
+    Ids products;
+    float amountPercent, tuneHz, auxByte;
+};
+
+const ThreeFieldRow exciterRows[] = {
+    { { 26, 27, 28, 29 }, 59, 3705, 200 },
+    { { 35 }, 59, 3360, 200 },
+    { { 51, 52, 53, 54, 58, 59, 62, 63 }, 85, 3500, 200 },
+    { { 60, 61, 76, 77, 84 }, 66.6f, 3500, 200 },
+    { { 74, 75 }, 70, 3500, 200 },
+    { {}, 49, 3516, 200 },
+};
+
+const ThreeFieldRow dunmorRows[] = {
+    { { 26, 27, 28, 29, 35 }, 59, 158, 110 },
+    { { 51, 52, 53, 54, 58, 59, 62, 63 }, 80, 90, 110 },
+    { { 60, 61, 76, 77, 84 }, 63, 90, 110 },
+    { { 74, 75 }, 65, 90, 110 },
+    { {}, 62, 131, 220 },
+};
+
+template <typename Row, size_t N>
+const Row& rowFor (const Row (&rows)[N], std::uint16_t productId)
+{
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (oneOf (productId, rows[i].products))
+            return rows[i];
+    return rows[N - 1];
+}
+} // namespace
+
+void applyCompressorDefaults (Property_Base<sigslot::detail::null_mutex, CompressorParams>& compressor, std::uint16_t productId)
+{
+    const auto& row = rowFor (compressorRows, productId);
+    auto p = compressor.value;
+
+    if (p.generation == 1 && row.first)
+    {
+        p.v1ThresholdDb = row.first->thresholdDb;
+        p.v1Ratio = row.first->ratio;
+        p.v1AttackMs = row.first->attackMs;
+        p.v1ReleaseS = row.first->releaseS;
+        p.v1SecondTimeS = row.first->secondTimeS;
+        p.v1GainDb = row.first->gainDb;
+        p.v1Flag = row.first->flag;
+    }
+    else if (p.generation == 2 && row.second)
+    {
+        p.v2ThresholdDb = row.second->thresholdDb;
+        p.v2Ratio = row.second->ratio;
+        p.v2AttackMs = row.second->attackMs;
+        p.v2ReleaseMs = row.second->releaseMs;
+        p.v2GainDb = row.second->gainDb;
+    }
+
+    compressor.set (p);
+}
+
+void applyNoiseGateDefaults (Property_Base<sigslot::detail::null_mutex, NoiseGateParams>& noiseGate, std::uint16_t productId)
+{
+    const auto& row = rowFor (gateRows, productId);
+    auto p = noiseGate.value;
+    p.thresholdDb = row.thresholdDb;
+    p.attackMs = row.attackMs;
+    p.holdS = row.holdS;
+    p.releaseS = row.releaseS;
+    p.rangeDb = row.rangeDb;
+    p.hysteresis = row.hysteresis;
+    noiseGate.set (p);
+}
+
+void applyVeylaExciterDefaults (Property_Base<sigslot::detail::null_mutex, VeylaExciterParams>& exciter, std::uint16_t productId)
+{
+    const auto& row = rowFor (exciterRows, productId);
+    auto p = exciter.value;
+    p.harmonicsPercent = row.amountPercent;
+    p.tuneHz = row.tuneHz;
+    p.auxByte = row.auxByte;
+    exciter.set (p);
+}
+
+void applyDunmorDefaults (Property_Base<sigslot::detail::null_mutex, DunmorParams>& dunmor, std::uint16_t productId)
+{
+    const auto& row = rowFor (dunmorRows, productId);
+    auto p = dunmor.value;
+    p.drivePercent = row.amountPercent;
+    p.tuneHz = row.tuneHz;
+    p.auxByte = row.auxByte;
+    dunmor.set (p);
+}
+} // namespace OstrelFxDefaults

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "OstrelFxSettings.h"
+
+#include <cstdint>
+
+/** Factory settings of each processing block per product. Each replaces the block's factory fields
+    (keeping `enabled`, and for the compressor the generation and the set not in force) and stores the
+    result through the observable's setter, so it notifies only when something changed. */
+namespace OstrelFxDefaults
+{
+void applyCompressorDefaults (Property_Base<sigslot::detail::null_mutex, CompressorParams>& compressor, std::uint16_t productId);
+void applyNoiseGateDefaults (Property_Base<sigslot::detail::null_mutex, NoiseGateParams>& noiseGate, std::uint16_t productId);
+void applyVeylaExciterDefaults (Property_Base<sigslot::detail::null_mutex, VeylaExciterParams>& exciter, std::uint16_t productId);
+void applyDunmorDefaults (Property_Base<sigslot::detail::null_mutex, DunmorParams>& dunmor, std::uint16_t productId);
+} // namespace OstrelFxDefaults

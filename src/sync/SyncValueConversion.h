@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <limits>
 #include <type_traits>
 
 /** The var's int conversion, without the undefined behaviour that JUCE's own conversion has for
@@ -39,7 +40,17 @@ template <>
 struct SyncValueConversion<float>
 {
     static juce::var toVar (float value) { return juce::var ((double) value); }
-    static float fromVar (const juce::var& v) { return (float) (double) v; }
+    /** A double beyond float range (only a peer sends one) becomes an infinity of its sign, rather
+        than a narrowing the language leaves undefined. */
+    static float fromVar (const juce::var& v)
+    {
+        const double d = (double) v;
+        if (d > (double) std::numeric_limits<float>::max())
+            return std::numeric_limits<float>::infinity();
+        if (d < -(double) std::numeric_limits<float>::max())
+            return -std::numeric_limits<float>::infinity();
+        return (float) d;
+    }
 };
 
 template <>

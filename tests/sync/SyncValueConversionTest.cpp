@@ -66,6 +66,10 @@ TEST (SyncValueConversion, NumbersFlagsTextAndEnumerationsUseTheirVarTypes)
     EXPECT_NE ((double) tenth, 0.1);
     EXPECT_EQ (SyncValueConversion<float>::fromVar (tenth), 0.1f);
 
+    // A peer's double beyond float range saturates to an infinity (UBSan watches the narrowing).
+    EXPECT_EQ (SyncValueConversion<float>::fromVar (juce::var (1.0e300)), std::numeric_limits<float>::infinity());
+    EXPECT_EQ (SyncValueConversion<float>::fromVar (juce::var (-1.0e300)), -std::numeric_limits<float>::infinity());
+
     // JUCE's own conversions: text digits read as numbers.
     EXPECT_EQ (SyncValueConversion<int>::fromVar (juce::var ("12")), 12);
     EXPECT_TRUE (SyncValueConversion<bool>::fromVar (juce::var ("yes")));

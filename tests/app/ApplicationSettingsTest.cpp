@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("mixora-settings-home", "", false);
+                   .getNonexistentChildFile ("mixora-settings-home-" + juce::String (::getpid()), "", false);
         ASSERT_TRUE (home.createDirectory());
 
         for (const char* name : { "HOME", "XDG_CONFIG_HOME" })

@@ -84,7 +84,9 @@ bool isUtf8 (const unsigned char* text, size_t size)
 }
 
 /** Whether the framework's reader can be given these bytes: its XML reader runs past the end of text
-    that is not UTF-8, and recurses once per nested element. */
+    that is not UTF-8, recurses once per nested element, and loops for ever on text that follows a
+    processing instruction inside an element. The settings file holds no processing instruction but its
+    declaration, before the first element. */
 bool isReadableSettingsText (const juce::MemoryBlock& bytes)
 {
     const auto* text = static_cast<const char*> (bytes.getData());
@@ -116,6 +118,10 @@ bool isReadableSettingsText (const juce::MemoryBlock& bytes)
             {
                 quote = ch;
             }
+            else if (ch == '<')
+            {
+                return false; // never within a tag
+            }
             else if (ch == '>')
             {
                 if (text[i - 1] == '/')
@@ -127,6 +133,9 @@ bool isReadableSettingsText (const juce::MemoryBlock& bytes)
         {
             inTag = true;
             const char next = i + 1 < size ? text[i + 1] : 0;
+
+            if (next == '?' && depth > 0)
+                return false;
 
             if (next == '/')
                 --depth;

@@ -6,6 +6,7 @@
 #include <hid/Usb2HostedSyncTreeBridge.h>
 #include <support/ConsoleRig.h>
 #include <support/MessageLoop.h>
+#include <support/PropertyChangeLog.h>
 #include <sync/Identifiers.h>
 
 #include <gtest/gtest.h>
@@ -13,27 +14,12 @@
 #include <cmath>
 
 using namespace hidtest;
+using testsupport::PropertyChangeLog;
 using testsupport::runMessageLoopFor;
 using testsupport::runMessageLoopUntil;
 
 namespace
 {
-// Records, in order, the properties that change on one node of the console's side.
-struct ChangeLog : juce::ValueTree::Listener
-{
-    explicit ChangeLog (juce::ValueTree n) : watched (n) { watched.addListener (this); }
-    ~ChangeLog() override { watched.removeListener (this); }
-
-    void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& p) override
-    {
-        if (t == watched)
-            names.push_back (p);
-    }
-
-    juce::ValueTree watched;
-    std::vector<juce::Identifier> names;
-};
-
 struct ConsoleBridgesTest : ::testing::Test
 {
     juce::ValueTree console = makeConsoleFixture();
@@ -168,7 +154,7 @@ TEST_F (ConsoleBridgesTest, ChannelChangesTravelOnceInEachDirection)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        ChangeLog log (channelNode (2));
+        PropertyChangeLog log (channelNode (2));
         const auto before = sent();
 
         c.change();
@@ -359,7 +345,7 @@ TEST_F (ConsoleBridgesTest, EqModeBridge)
     EXPECT_EQ ((int) modes.mid.get(), 2);
     EXPECT_EQ ((int) modes.low.get(), 1);
 
-    ChangeLog log (gui);
+    PropertyChangeLog log (gui);
     modes.mid.set (static_cast<Mode> (0));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! log.names.empty(); }));
     settle();

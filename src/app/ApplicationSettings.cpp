@@ -98,6 +98,18 @@ bool isReadableSettingsText (const juce::MemoryBlock& bytes)
     if (std::memchr (text, 0, size) != nullptr || ! isUtf8 (reinterpret_cast<const unsigned char*> (text), size))
         return false;
 
+    // The only processing instruction is the declaration at the very start. Written values never hold
+    // a raw '<', so any other "<?" is damage, wherever a broken tag makes it appear to stand.
+    {
+        size_t start = 0;
+        while (start < size && juce::CharacterFunctions::isWhitespace (text[start]))
+            ++start;
+
+        for (size_t i = start + 1; i + 1 < size; ++i)
+            if (text[i] == '<' && text[i + 1] == '?')
+                return false;
+    }
+
     // Outside tags a raw '<' always starts one; inside a tag only quoted values can hide a '>'.
     int depth = 0;
     bool inTag = false;
@@ -133,9 +145,6 @@ bool isReadableSettingsText (const juce::MemoryBlock& bytes)
         {
             inTag = true;
             const char next = i + 1 < size ? text[i + 1] : 0;
-
-            if (next == '?' && depth > 0)
-                return false;
 
             if (next == '/')
                 --depth;

@@ -4,15 +4,16 @@
 
 namespace
 {
-// The layout's fractions of the box height, as the layout was drawn up (exact for 126 px).
-constexpr double eightSixtyThirds = 0.12698413;
-constexpr double eighteenSixtyThirds = 0.2857143;
-constexpr double sixSixtyThirds = 0.0952381;
-constexpr double tenSixtyThirds = 0.15873016;
-constexpr double fourteenSixtyThirds = 0.22222222;
-constexpr double thirtyEightSixtyThirds = 0.6031746;
-constexpr double thirteenSixtyThirds = 0.20634921;
-constexpr double buttonWidthShare = 0.3475;
+// The layout's fractions of the box height in single precision, in which they come out exact for a
+// 126 px box (in double precision 14/63 and 38/63 as written fall just short and truncate a pixel off).
+constexpr float eightSixtyThirds = 0.12698413f;
+constexpr float eighteenSixtyThirds = 0.2857143f;
+constexpr float sixSixtyThirds = 0.0952381f;
+constexpr float tenSixtyThirds = 0.15873016f;
+constexpr float fourteenSixtyThirds = 0.22222222f;
+constexpr float thirtyEightSixtyThirds = 0.6031746f;
+constexpr float thirteenSixtyThirds = 0.20634921f;
+constexpr float buttonWidthShare = 0.3475f;
 } // namespace
 
 ProgressComponent::ProgressComponent (LookAndFeelValue& lookAndFeelValue, BoolValue& barVisibleValue, DoubleValue& progressValue)
@@ -102,7 +103,7 @@ void ProgressComponent::resized()
 {
     const auto W = getWidth();
     const auto H = getHeight();
-    const auto h = (double) H;
+    const auto h = (float) H;
 
     if (titleLabel.isVisible())
         titleLabel.setBounds (0, (int) (h * eightSixtyThirds), W, (int) std::lround (titleLabel.getFont().getHeight()));
@@ -113,7 +114,7 @@ void ProgressComponent::resized()
     if (messageLabel.isVisible())
     {
         const auto p = juce::jmin (R, (int) (h * eighteenSixtyThirds));
-        const auto gap = juce::jmin (R - p, (int) ((double) (R - p) * sixSixtyThirds));
+        const auto gap = juce::jmin (R - p, (int) ((float) (R - p) * sixSixtyThirds));
         const auto m = juce::jmin (R - p - gap, (int) (h * tenSixtyThirds));
         messageLabel.setBounds (0, p + gap, W, m);
         T = p + gap + m;
@@ -125,12 +126,12 @@ void ProgressComponent::resized()
         R = R - T;
     }
 
-    const auto g = juce::jmin (R, (int) ((double) R * sixSixtyThirds));
-    const auto inset = (int) ((double) (R - g) * eightSixtyThirds);
+    const auto g = juce::jmin (R, (int) ((float) R * sixSixtyThirds));
+    const auto inset = (int) ((float) (R - g) * eightSixtyThirds);
     const auto i = juce::jmin (W, inset);
     bar.setBounds (i, T + g, W - i - juce::jmin (W - i, inset), juce::jmin (R - g, (int) (h * fourteenSixtyThirds)));
 
-    const auto bw = (int) ((double) W * buttonWidthShare);
+    const auto bw = (int) ((float) W * buttonWidthShare);
     const auto A = juce::jmin (H, H - (int) (h * thirtyEightSixtyThirds));
     const auto bh = (int) (h * thirteenSixtyThirds);
     button.setBounds ((W - bw) / 2, (A - bh) / 2 + H - A, bw, bh);

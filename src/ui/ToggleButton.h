@@ -19,9 +19,9 @@ public:
     ~ToggleButton() override;
 
     /** A press ended without a hold being reported, wherever the pointer was released. */
-    sigslot::signal_st<> tapped;
+    sigslot::signal<> tapped;
     /** The button has been held down for 500 ms (tap-or-hold mode only). */
-    sigslot::signal_st<> held;
+    sigslot::signal<> held;
 
     int iconInset = 0;        // extra inset of the icon inside the inner disc, in pixels
     int pressMode = tapOnly;  // tapOrHold or tapOnly; written by the owner

@@ -197,6 +197,75 @@ TEST_F (TalmirLookAndFeelTest, LabelAlphaAndOutline)
     }
 }
 
+TEST_F (TalmirLookAndFeelTest, PlainFills)
+{
+    const auto draw = [] (int w, int h, const std::function<void (juce::Graphics&)>& paint)
+    {
+        auto image = uitest::blankImage (w, h);
+        juce::Graphics g (image);
+        paint (g);
+        return image;
+    };
+
+    // The resizable frame is an almost invisible veil, no border line.
+    auto image = draw (50, 50, [&] (juce::Graphics& g) { lf.drawResizableFrame (g, 50, 50, juce::BorderSize<int> (4)); });
+    EXPECT_TRUE (uitest::colourNear (pixel (image, 0, 0), 0x03000000u, 3));
+    EXPECT_TRUE (uitest::colourNear (pixel (image, 25, 25), 0x03000000u, 3));
+
+    // Text editors: their background colour, rounded by 8.
+    juce::TextEditor editor;
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff404243));
+    image = draw (100, 30, [&] (juce::Graphics& g) { lf.fillTextEditorBackground (g, 100, 30, editor); });
+    EXPECT_EQ (pixel (image, 50, 15), 0xff404243u);
+    EXPECT_EQ (pixel (image, 0, 0), 0u);
+
+    // Scroll bars: track and thumb, hover changing nothing.
+    juce::ScrollBar bar (true);
+    for (const auto over : { false, true })
+    {
+        image = draw (14, 200, [&] (juce::Graphics& g) { lf.drawScrollbar (g, bar, 0, 0, 14, 200, true, 50, 40, over, over); });
+        EXPECT_EQ (pixel (image, 7, 20), 0xff282828u);
+        EXPECT_EQ (pixel (image, 7, 70), 0xff3d3d3du);
+        EXPECT_EQ (pixel (image, 0, 70), 0xff282828u);   // the thumb is inset by 1 px
+    }
+
+    // Menu bars: flat, with a contrasting line at the top and the bottom.
+    juce::MenuBarComponent menuBar;
+    image = draw (100, 20, [&] (juce::Graphics& g) { lf.drawMenuBarBackground (g, 100, 20, false, menuBar); });
+    EXPECT_EQ (pixel (image, 50, 10), 0xff171717u);
+    EXPECT_EQ (pixel (image, 50, 2), 0xff171717u);
+    EXPECT_NE (pixel (image, 50, 0), 0xff171717u);
+    EXPECT_EQ (pixel (image, 50, 0), pixel (image, 50, 19));
+
+    // Popup menus: the background colour, palette 10.
+    image = draw (60, 60, [&] (juce::Graphics& g) { lf.drawPopupMenuBackground (g, 60, 60); });
+    EXPECT_EQ (pixel (image, 0, 0), 0xff171717u);
+}
+
+TEST_F (TalmirLookAndFeelTest, CheckBoxTextStartsAfterTheTickBox)
+{
+    juce::ToggleButton check ("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    check.setSize (300, 24);
+    auto image = uitest::blankImage (300, 24);
+    juce::Graphics g (image);
+    lf.drawToggleButton (g, check, false, false);
+
+    // Text from x = 24 - 2 + 10 = 32 to 2 px before the right edge.
+    int firstTextColumn = -1, lastTextColumn = -1;
+    for (int x = 23; x < 300; ++x)
+        for (int y = 0; y < 24; ++y)
+            if (image.getPixelAt (x, y).getAlpha() > 0x40)
+            {
+                if (firstTextColumn < 0)
+                    firstTextColumn = x;
+                lastTextColumn = x;
+            }
+
+    EXPECT_GE (firstTextColumn, 32);
+    EXPECT_LE (firstTextColumn, 36);
+    EXPECT_LE (lastTextColumn, 297);
+}
+
 TEST_F (TalmirLookAndFeelTest, PopupMenuSeparatorAndTickedItem)
 {
     int w = 0, h = 0;
@@ -347,7 +416,9 @@ TEST_F (TalmirLookAndFeelTest, AlertButtonsKeysAndReturnCodes)
             for (const auto& other : { escape, enter, juce::KeyPress ('n') })
             {
                 if (std::find (c.buttons[i].keys.begin(), c.buttons[i].keys.end(), other) == c.buttons[i].keys.end())
+                {
                     EXPECT_FALSE (buttons[i]->isRegisteredForShortcut (other));
+                }
             }
         }
     }

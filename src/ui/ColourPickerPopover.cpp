@@ -18,6 +18,7 @@ void ColourPickerPopover::show (juce::Rectangle<int> area)
     // The box owns and deletes the holder; the holder only shows this pop-over, it does not own it.
     auto holder = std::make_unique<juce::Component>();
     holder->setSize (getWidth(), getHeight());
+    setTopLeftPosition (0, 0);
     setVisible (true);
     holder->addAndMakeVisible (this);
 

@@ -1,5 +1,7 @@
 // Prints the palette (ids -1..53) and the look-and-feel's colours by JUCE colour-id name, one per line:
-// "palette<TAB>id<TAB>0xAARRGGBB" and "colour<TAB>Class::nameId<TAB>0xAARRGGBB".
+// "palette<TAB>id<TAB>0xAARRGGBB", "colour<TAB>Class::nameId<TAB>0xAARRGGBB" and the colour picker's
+// default colours, left to right, as "picker<TAB>-<TAB>0xAARRGGBB".
+#include <ui/ColourPicker.h>
 #include <ui/Palette.h>
 #include <ui/TalmirLookAndFeel.h>
 
@@ -63,6 +65,9 @@ int main()
 
     for (const auto& [name, id] : ids)
         std::cout << "colour\t" << name << "\t" << (lf.isColourSpecified (id) ? hex (lf.findColour (id)) : juce::String ("unset")) << "\n";
+
+    for (const auto& c : ColourPicker::defaultColours())
+        std::cout << "picker\t-\t" << hex (c) << "\n";
 
     return 0;
 }

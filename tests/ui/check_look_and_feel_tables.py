@@ -2,7 +2,7 @@
 """Compares the palette and the look-and-feel's colour table, as the program reports them, with the two
 tables of the "Look-and-feel and palette" section they were taken from: every palette id 0..52, the
 transparent answer outside that range, and every colour id of the table (a "palette N" entry is that
-palette colour).
+palette colour); and the colour picker's default list with the one of the "Colour picker" section.
 
 usage: check_look_and_feel_tables.py DUMP_PROGRAM NOTES_DIR   (exit 77: notes not available)"""
 import glob
@@ -14,10 +14,10 @@ import sys
 HEX = re.compile(r"`(0x[0-9a-fA-F]{8})`")
 
 
-def find_section(notes_dir):
+def find_section(notes_dir, title="Look-and-feel and palette"):
     for path in sorted(glob.glob(os.path.join(notes_dir, "*.md"))):
         text = open(path, encoding="utf-8").read()
-        m = re.search(r"^# [^\n]*Look-and-feel and palette\n", text, re.M)
+        m = re.search(r"^# [^\n]*" + re.escape(title) + r"\n", text, re.M)
         if m:
             end = text.find("\n# ", m.end())
             return text[m.end():end if end >= 0 else None]
@@ -66,13 +66,21 @@ def main():
             colours[n] = value
 
     out = subprocess.run([dump], check=True, capture_output=True, text=True).stdout.splitlines()
-    got_palette, got_colours = {}, {}
+    got_palette, got_colours, got_picker = {}, {}, []
     for line in out:
         kind, key, value = line.split("\t")
         if kind == "palette":
             got_palette[int(key)] = value.lower()
+        elif kind == "picker":
+            got_picker.append(value.lower())
         else:
             got_colours[key] = value.lower()
+
+    picker_section = find_section(notes_dir, "Colour picker")
+    picker = []
+    if picker_section is not None:
+        start = picker_section.index("Default colour list")
+        picker = [h.lower() for h in HEX.findall(picker_section[start:picker_section.index("\n", start)])]
 
     failures = []
     if sorted(palette) != list(range(last + 1)):
@@ -88,9 +96,12 @@ def main():
         if name not in colours:
             failures.append(f"{name} is reported but not in the reference table")
 
+    if not picker or got_picker != picker:
+        failures.append(f"colour picker defaults {got_picker} != {picker}")
+
     for f in failures:
         print("FAIL:", f)
-    print(f"{len(palette)} palette ids, {len(colours)} colour ids checked")
+    print(f"{len(palette)} palette ids, {len(colours)} colour ids, {len(picker)} picker colours checked")
     return 1 if failures else 0
 
 

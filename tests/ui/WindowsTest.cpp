@@ -318,3 +318,80 @@ TEST_F (WindowsTest, WindowWithEveryWidget)
     EXPECT_EQ (screen.getPixelAt (channelCentre.x + 20, channelCentre.y).getARGB(), 0xff3d8ae4u);
 }
 } // namespace
+
+namespace
+{
+/** Runs xdotool with args; true when it succeeded. */
+bool xdotool (const juce::StringArray& args)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { "/usr/bin/xdotool" };
+    command.addArray (args);
+    return process.start (command) && process.waitForProcessToFinish (5000) && process.getExitCode() == 0;
+}
+
+class FaderHolder : public juce::Component
+{
+public:
+    FaderHolder()
+    {
+        fader.setSliderStyle (juce::Slider::LinearVertical);
+        fader.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        fader.setColour (juce::Slider::thumbColourId, juce::Colour (0xff8888aa));
+        fader.setLookAndFeel (&look);
+        fader.setRange (0.0, 1.0);
+        fader.setValue (0.5);
+        addAndMakeVisible (fader);
+        setSize (100, 260);
+    }
+
+    ~FaderHolder() override { fader.setLookAndFeel (nullptr); }
+
+    void resized() override { fader.setBounds (35, 30, 30, 200); }
+
+    LevelSliderLookAndFeel look;
+    juce::Slider fader;
+};
+
+TEST_F (WindowsTest, DraggedFaderLightsUpUnlessItIsRed)
+{
+    juce::DocumentWindow window ("Fader", juce::Colours::black, 0, false);
+    window.setUsingNativeTitleBar (false);
+    window.setTitleBarHeight (0);
+    auto* holder = new FaderHolder();
+    window.setContentOwned (holder, true);
+    window.setTopLeftPosition (300, 200);
+    window.addToDesktop();
+    window.setVisible (true);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.isShowing(); }));
+    testsupport::runMessageLoopFor (200);
+
+    auto& fader = holder->fader;
+    const auto faceColourAt = [&fader]
+    {
+        const auto y = (int) fader.getPositionOfValue (fader.getValue());
+        return fader.createComponentSnapshot (fader.getLocalBounds()).getPixelAt (8, y).getARGB();
+    };
+
+    EXPECT_EQ (faceColourAt(), 0xff8888aau);
+
+    const auto press = fader.localPointToGlobal (juce::Point<int> (15, (int) fader.getPositionOfValue (fader.getValue())));
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (press.x), juce::String (press.y), "mousedown", "1" }));
+    const auto down = testsupport::runMessageLoopUntil ([&] { return fader.isMouseButtonDown(); }, 3000);
+    EXPECT_TRUE (down);
+
+    if (down)
+    {
+        EXPECT_EQ (faceColourAt(), 0xffaaaac2u);   // each channel 255 - (255 - v) / 1.4
+
+        holder->look.redThumb.set (true);
+        const auto red = juce::Colour (faceColourAt());
+        EXPECT_GT (red.getRed(), 0xc0);
+        EXPECT_LT (red.getGreen(), 0x08);
+        EXPECT_LT (red.getBlue(), 0x08);
+    }
+
+    xdotool ({ "mouseup", "1" });
+    testsupport::runMessageLoopUntil ([&] { return ! fader.isMouseButtonDown(); }, 3000);
+}
+} // namespace

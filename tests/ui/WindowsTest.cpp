@@ -360,7 +360,7 @@ TEST_F (WindowsTest, DraggedFaderLightsUpUnlessItIsRed)
     window.setTitleBarHeight (0);
     auto* holder = new FaderHolder();
     window.setContentOwned (holder, true);
-    window.setTopLeftPosition (300, 200);
+    window.setTopLeftPosition (1350, 650);   // clear of the other tests' windows: the pointer is real
     window.addToDesktop();
     window.setVisible (true);
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return window.isShowing(); }));

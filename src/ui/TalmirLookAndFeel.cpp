@@ -9,6 +9,8 @@
 
 #include <MixoraResources.h>
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <cmath>
 #include <optional>
 

@@ -3,7 +3,6 @@
 #include <sync/Property_Base.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_gui_extra/juce_gui_extra.h>
 
 /** The application's dark look for every window and standard widget: the colour table, the red title
     bar with the product logo, flat rounded buttons, chevron combo-box arrows, grey tooltips above the

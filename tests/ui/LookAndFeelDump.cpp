@@ -5,6 +5,8 @@
 #include <ui/Palette.h>
 #include <ui/TalmirLookAndFeel.h>
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <iostream>
 #include <utility>
 

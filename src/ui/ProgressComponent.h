@@ -21,7 +21,7 @@ public:
     void resized() override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    // Parts, for the owner's tests and screenshots.
+    // The box's children, for the owner's tests and screenshots.
     juce::Label& getTitleLabel() noexcept { return titleLabel; }
     juce::Label& getMessageLabel() noexcept { return messageLabel; }
     juce::ProgressBar& getProgressBar() noexcept { return bar; }

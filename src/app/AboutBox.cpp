@@ -12,10 +12,11 @@ namespace
 const juce::Colour aboutText (0xffd9d9d9);
 }
 
+// The link is built with its address: assigning a URL to an existing one copies an empty block of
+// post data through a null pointer inside the framework.
 AboutBox::AboutBox()
+    : releaseNotesLink (TRANS ("RELEASE_NOTES"), juce::URL (Consts::httpPrefix + getUpdateHost() + "/notes/cohera/"))
 {
-    releaseNotesLink.setButtonText (TRANS ("RELEASE_NOTES"));
-    releaseNotesLink.setURL (juce::URL (Consts::httpPrefix + getUpdateHost() + "/notes/cohera/"));
     releaseNotesLink.setColour (juce::HyperlinkButton::textColourId, aboutText);
     addAndMakeVisible (releaseNotesLink);
     setSize (260, 165);

@@ -6,12 +6,12 @@
 #include <ui/MainComponent.h>
 
 MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngine* engine, ApplicationSettings* s,
-                                           QuitHandler* q, Signal* restartRequest)
+                                           QuitHandler* q, Signal* restartRequest, MixoraKeyListener::KeyboardState keyboard)
     : ScalableWindow (title, juce::Colours::transparentBlack, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       settings (s), quitHandler (q)
 {
     keyListener = std::make_unique<MixoraKeyListener> (&engine->filePlayer, &engine->smartPads, &engine->session.soundsChannel,
-                                                       &engine->uiMode, &engine->deleteRequested);
+                                                       &engine->uiMode, &engine->deleteRequested, std::move (keyboard));
     mainComponent = std::make_unique<MainComponent> (engine, settings, keyListener.get(), &isActive, restartRequest,
                                                      &engine->deleteRequested, quitHandler);
 

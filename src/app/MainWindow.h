@@ -21,7 +21,7 @@ public:
     static constexpr int contentHeight = 595;
 
     MainWindow (const juce::String& title, MixoraEngine* engine, ApplicationSettings* settings, QuitHandler* quitHandler,
-                Signal* restartRequest);
+                Signal* restartRequest, MixoraKeyListener::KeyboardState keyboard = MixoraKeyListener::KeyboardState::real());
     ~MainWindow() override;
 
     void focusOfChildComponentChanged (FocusChangeType cause) override;

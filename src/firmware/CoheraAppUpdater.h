@@ -6,6 +6,6 @@
 class CoheraAppUpdater : public TalmirAppUpdater
 {
 public:
-    CoheraAppUpdater (const juce::String& manifestText, const juce::String& applicationKey)
-        : TalmirAppUpdater (manifestText, applicationKey) {}
+    CoheraAppUpdater (const juce::String& manifest, const juce::String& key)
+        : TalmirAppUpdater (manifest, key) {}
 };

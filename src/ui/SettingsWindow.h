@@ -8,8 +8,8 @@ class SettingsWindow
 public:
     using RestartSignal = sigslot::signal_base<sigslot::detail::null_mutex>;
 
-    SettingsWindow (ApplicationSettings* settings, RestartSignal* restartRequest)
-        : settings (settings), restartRequest (restartRequest) {}
+    SettingsWindow (ApplicationSettings* s, RestartSignal* restart)
+        : settings (s), restartRequest (restart) {}
 
     /** Asks for the application to restart in place. */
     void requestRestart() { (*restartRequest)(); }

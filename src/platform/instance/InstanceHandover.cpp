@@ -124,7 +124,7 @@ public:
             ::close (fd);
 
         if (bound)
-            socketFile.deleteFile();
+            ::unlink (socketFile.getFullPathName().toRawUTF8());
     }
 
     bool isListening() const noexcept { return bound; }

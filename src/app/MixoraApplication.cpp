@@ -29,6 +29,12 @@ std::function<void (const juce::String&)>& lifecycleTrace()
     return t;
 }
 
+std::function<void (MixoraApplication&)>& startedHook()
+{
+    static std::function<void (MixoraApplication&)> h;
+    return h;
+}
+
 const juce::String appManifestKey ("talmir-cohera-manifest");
 } // namespace
 
@@ -44,6 +50,11 @@ MixoraApplication::~MixoraApplication()
 void MixoraApplication::setLifecycleTrace (std::function<void (const juce::String&)> t)
 {
     lifecycleTrace() = std::move (t);
+}
+
+void MixoraApplication::setStartedHook (std::function<void (MixoraApplication&)> hook)
+{
+    startedHook() = std::move (hook);
 }
 
 void MixoraApplication::trace (const juce::String& step) const
@@ -164,6 +175,9 @@ void MixoraApplication::initialise (const juce::String&)
     });
 
     trace ("initialise: done");
+
+    if (startedHook())
+        startedHook() (*this);
 }
 
 void MixoraApplication::hideToTray()
@@ -175,7 +189,14 @@ void MixoraApplication::hideToTray()
 
     // Without a tray host nothing could bring a window back from off the desktop: it stays minimised.
     if (platform::tray::isTrayHostAvailable())
+    {
+        trace ("hide: to the tray");
         mainWindow->removeFromDesktop();
+    }
+    else
+    {
+        trace ("hide: minimised, no tray host");
+    }
 }
 
 void MixoraApplication::showWindow()
@@ -183,6 +204,7 @@ void MixoraApplication::showWindow()
     if (mainWindow == nullptr)
         return;
 
+    trace ("show window");
     if (! mainWindow->isOnDesktop())
         mainWindow->addToDesktop();
 

@@ -42,7 +42,11 @@ public:
     /** Receives a line for each start-up and shutdown step, in order (the test build prints them). */
     static void setLifecycleTrace (std::function<void (const juce::String&)> trace);
 
+    /** Runs at the end of each complete start-up (the test build uses it to reach the engine). */
+    static void setStartedHook (std::function<void (MixoraApplication&)> hook);
+
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    MixoraEngine* getEngine() const noexcept { return engine.get(); }
 
 private:
     void trace (const juce::String& step) const;

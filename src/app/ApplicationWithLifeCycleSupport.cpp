@@ -4,12 +4,8 @@ ApplicationWithLifeCycleSupport::ApplicationWithLifeCycleSupport()
 {
     // The restart tears down the window whose signal asks for it, so it runs later from the message
     // loop, never inside the emission.
-    restartRequested.connect ([this] {
-        juce::MessageManager::callAsync ([] {
-            if (auto* app = dynamic_cast<ApplicationWithLifeCycleSupport*> (juce::JUCEApplicationBase::getInstance()))
-                app->restart();
-        });
-    });
+    // The application object outlives the message loop, so the posted call may hold it.
+    restartRequested.connect ([this] { juce::MessageManager::callAsync ([this] { restart(); }); });
 }
 
 void ApplicationWithLifeCycleSupport::suspended()

@@ -318,6 +318,18 @@ def scenario_manifests(x, program, home, out, **_):
         window = main_window(x, p)
         logged = [m.group(1) for m in re.finditer(r'"GET (\S+) ', open(log_path).read())]
         check(logged == MANIFESTS, "server saw %s" % logged)
+        check(not p.saw("trace: initialise: update notice"), "an update prompt without a release in the manifest")
+        click_close_button(x, window)
+        check(p.wait_exit(20) == 0, "did not quit")
+        p.check_clean()
+
+        # A newer release in the general manifest: the update prompt opens right after start-up.
+        with open(os.path.join(root, MANIFESTS[0][1:]), "w") as f:
+            f.write('{"talmir-cohera-manifest": {"windows": {"main-version": '
+                    '{"update-version": "1.3.48", "download-URL": "127.0.0.1/CoheraInstaller.msi"}}}}')
+        p = Program(x, program, home, {"MIXORA_TEST_UPDATE_HOST": "127.0.0.1:%d" % port})
+        window = main_window(x, p)
+        check(p.saw("trace: initialise: update notice"), "no update prompt for a newer release")
         click_close_button(x, window)
         check(p.wait_exit(20) == 0, "did not quit")
         p.check_clean()
@@ -331,6 +343,7 @@ def scenario_manifests(x, program, home, out, **_):
     fetch = p.when("trace: initialise: application updater") - p.when("trace: initialise: manifests")
     print("manifests with the server down took %.2f s; window after %.2f s" % (fetch, time.monotonic() - p.started))
     check(fetch < 3.0, "the manifest requests took %.2f s" % fetch)
+    check(not p.saw("trace: initialise: update notice"), "an update prompt while offline")
     click_close_button(x, window)
     check(p.wait_exit(20) == 0, "did not quit")
 
@@ -451,6 +464,22 @@ def scenario_clean_exit(x, program, home, out, **_):
     steps = [line[len("trace: shutdown: "):] for _, line in p.lines if line.startswith("trace: shutdown: ")]
     check(steps == SHUTDOWN_ORDER, "shutdown order %s" % steps)
     check('name="WindowState"' in open(settings_file(home)).read(), "the window size was not saved")
+
+
+def scenario_restart(x, program, home, out, **_):
+    write_settings(home, {"CloseAction": 1})
+    p = Program(x, program, home, {"MIXORA_TEST_RESTART": "1"})
+    check(wait_for(lambda: len([l for _, l in p.lines if l == "trace: initialise: done"]) == 2, 20),
+          "no second start-up: %s" % [l for _, l in p.lines][-10:])
+    steps = [l for _, l in p.lines if l.startswith("trace: ")]
+    restart = steps.index("trace: restart")
+    check(steps[restart + 1:restart + 1 + len(SHUTDOWN_ORDER)] == ["trace: shutdown: " + s for s in SHUTDOWN_ORDER],
+          "the restart did not shut down first: %s" % steps[restart:restart + 10])
+    check(steps[restart + 1 + len(SHUTDOWN_ORDER)] == "trace: initialise: instance lock", "the lock was not taken again")
+    window = main_window(x, p)
+    click_close_button(x, window)
+    check(p.wait_exit(20) == 0, "did not quit after the restart")
+    p.check_clean()
 
 
 def main():

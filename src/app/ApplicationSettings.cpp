@@ -84,7 +84,9 @@ bool isUtf8 (const unsigned char* text, size_t size)
 }
 
 /** Whether the framework's reader can be given these bytes: its XML reader runs past the end of text
-    that is not UTF-8, and recurses once per nested element. */
+    that is not UTF-8, recurses once per nested element, and loops for ever on text that follows a
+    processing instruction inside an element. The settings file holds no processing instruction but its
+    declaration, before the first element. */
 bool isReadableSettingsText (const juce::MemoryBlock& bytes)
 {
     const auto* text = static_cast<const char*> (bytes.getData());
@@ -95,6 +97,18 @@ bool isReadableSettingsText (const juce::MemoryBlock& bytes)
 
     if (std::memchr (text, 0, size) != nullptr || ! isUtf8 (reinterpret_cast<const unsigned char*> (text), size))
         return false;
+
+    // The only processing instruction is the declaration at the very start. Written values never hold
+    // a raw '<', so any other "<?" is damage, wherever a broken tag makes it appear to stand.
+    {
+        size_t start = 0;
+        while (start < size && juce::CharacterFunctions::isWhitespace (text[start]))
+            ++start;
+
+        for (size_t i = start + 1; i + 1 < size; ++i)
+            if (text[i] == '<' && text[i + 1] == '?')
+                return false;
+    }
 
     // Outside tags a raw '<' always starts one; inside a tag only quoted values can hide a '>'.
     int depth = 0;
@@ -115,6 +129,10 @@ bool isReadableSettingsText (const juce::MemoryBlock& bytes)
             else if (ch == '"' || ch == '\'')
             {
                 quote = ch;
+            }
+            else if (ch == '<')
+            {
+                return false; // never within a tag
             }
             else if (ch == '>')
             {

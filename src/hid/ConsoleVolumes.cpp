@@ -64,6 +64,15 @@ bool ConsoleVolumes::queryVolumeUsbIds (const juce::File& root, juce::String& pr
     return true;
 }
 
+bool ConsoleVolumes::isMounted (const juce::File& root)
+{
+    for (const auto& volume : system.listVolumes())
+        if (volume.root == root)
+            return true;
+
+    return false;
+}
+
 bool ConsoleVolumes::ejectVolume (const juce::File& pathOnVolume)
 {
     return system.ejectVolume (pathOnVolume);

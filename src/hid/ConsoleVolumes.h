@@ -27,6 +27,9 @@ public:
         when it has no description. */
     bool queryVolumeUsbIds (const juce::File& root, juce::String& productText, std::uint16_t& vendorId, std::uint16_t& productId);
 
+    /** Whether a volume is mounted at root now. */
+    bool isMounted (const juce::File& root);
+
     /** Unmounts and ejects the volume holding path; the real result (false leaves it mounted). */
     bool ejectVolume (const juce::File& pathOnVolume);
 

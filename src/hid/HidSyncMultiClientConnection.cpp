@@ -186,8 +186,9 @@ void HidSyncMultiClientConnection::handleAsyncUpdate()
         const auto result = reassembler.add (packet.getData(), packet.getSize());
         if (result == HidPacketReassembler::Result::complete)
         {
-            if (onReceive)
-                onReceive (reassembler.getMessage());
+            // handling the message may clear or replace the callback: call a copy
+            if (auto receive = onReceive)
+                receive (reassembler.getMessage());
         }
         else if (result == HidPacketReassembler::Result::broken)
         {

@@ -145,8 +145,9 @@ void SyncTreeDevice::onTransferModeChanging (TransferModeType newMode)
     {
         const juce::File root (volumeRootOf (volumePath.value));
 
-        // The volume may hold cached writes: the console changes its mode only once it is gone.
-        if (! volumes.ejectVolume (root))
+        // The volume may hold cached writes: the console changes its mode only once it is gone. One
+        // the user already unmounted or unplugged has nothing left to flush.
+        if (volumes.isMounted (root) && ! volumes.ejectVolume (root))
         {
             std::weak_ptr<int> alive = lifeToken;
             juce::MessageManager::callAsync ([this, alive] {

@@ -28,3 +28,6 @@ namespace DeckSyncTypes::EqParam
 {
 enum class EQParamMode : int {};
 } // namespace DeckSyncTypes::EqParam
+
+/** The kind of microphone of a wireless kit, as the console reports its first transmitter's type. */
+enum class WirelessMicrophoneType : int {};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("mixora-settings-home", "", false);
+                   .getNonexistentChildFile ("mixora-settings-home-" + juce::String (::getpid()), "", false);
         ASSERT_TRUE (home.createDirectory());
 
         for (const char* name : { "HOME", "XDG_CONFIG_HOME" })
@@ -273,6 +274,9 @@ TEST_F (SettingsFile, DamagedFileLoadsDefaultsAndIsReplacedByAValidOne)
         { "nested far too deep", deep, true },
         { "binary header with a huge count", [] { juce::MemoryOutputStream m; m.write ("PROP", 4); m.writeInt (0x7fffffff); return m.getMemoryBlock(); }(), true },
         { "far too large", juce::MemoryBlock (2 << 20, true), true },
+        // the framework's reader loops for ever on text after a processing instruction inside an element
+        { "processing instruction inside an element", bytesOf ("<PROPERTIES><??>P"), true },
+        { "declaration inside a value", bytesOf ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"CloseAction\" va<?xml ?>l=\"1\"/>\n</PROPERTIES>"), true },
     };
 
     const auto aside = settingsFile().withFileExtension (".settings.damaged");

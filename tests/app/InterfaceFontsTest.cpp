@@ -2,6 +2,7 @@
 #include <app/Localisation.h>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace
 {
@@ -24,7 +25,7 @@ juce::String runAndRead (const juce::StringArray& args)
 /** What a fresh process of the program answers when the framework's font scan sees only these files. */
 juce::String fontCheckWithOnly (const juce::StringArray& files)
 {
-    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mixora-fonts", "", false);
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mixora-fonts-" + juce::String (::getpid()), "", false);
     dir.createDirectory();
 
     for (const auto& f : files)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Compares the built-in translation table with the key list of the design notes' "Localisation table
+"""Compares the built-in translation table with the key list of the reference texts' "Localisation table
 and interface fonts" section: the table's keys in order of first appearance are that list, the keys
 that appear twice are exactly the six it names (each time with the same text), and the framework's
 reader finds every key of the list.
@@ -29,7 +29,7 @@ def main():
     dump, table_file, notes_dir = sys.argv[1:4]
     section = find_section(notes_dir) if os.path.isdir(notes_dir) else None
     if section is None:
-        print("design notes not found; localisation key check skipped")
+        print("reference texts not found; localisation key check skipped")
         return 77
 
     start = section.index("The keys, in table order (first appearance):")

@@ -181,6 +181,13 @@ TEST_F (SyncTreeDeviceTest, FailedEjectKeepsTheVolumeAndTheOldMode)
     EXPECT_EQ (commands.size(), 1u);
     testsupport::runMessageLoopFor (100);
     EXPECT_EQ ((int) peer->state.getChildWithName (IDs::SYSTEM)[IDs::transferModeType], 0);
+
+    // a volume the user has unmounted already is not in the way
+    device->volumePath.set (fixture.media ("unmounted").getChildFile ("Dravel").getFullPathName());
+    device->transferMode.set (static_cast<TransferModeType> (2));
+    EXPECT_EQ (commands.size(), 1u);
+    EXPECT_EQ (treeTransferMode (client), 2);
+    EXPECT_TRUE (device->volumePath.value.isEmpty());
 }
 
 TEST_F (SyncTreeDeviceTest, DeviceIdSwitchesStopTheOldLink)

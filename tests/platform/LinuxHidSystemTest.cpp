@@ -89,7 +89,9 @@ protected:
 
     void TearDown() override { dev.deleteRecursively(); }
 
-    juce::File dev { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("hidraw-nodes", "") };
+    // ctest runs each test in a process of its own, side by side: the process id keeps their folders apart
+    juce::File dev { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("hidraw-nodes-" + juce::String (::getpid()), "") };
     LinuxHidSystem system { fixture, dev.getFullPathName().toStdString() };
 };
 

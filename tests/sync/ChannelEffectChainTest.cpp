@@ -1,5 +1,6 @@
 #include <support/ConsoleRig.h>
 #include <support/MessageLoop.h>
+#include <support/PropertyChangeLog.h>
 
 #include <sync/ChannelEffectChain.h>
 #include <sync/Identifiers.h>
@@ -8,25 +9,10 @@
 
 using testsupport::ConsoleRig;
 using testsupport::node;
+using testsupport::PropertyChangeLog;
 
 namespace
 {
-// Records, in order, the properties the console's side sees change under one node.
-struct ChangeLog : juce::ValueTree::Listener
-{
-    explicit ChangeLog (juce::ValueTree n) : watched (n) { watched.addListener (this); }
-    ~ChangeLog() override { watched.removeListener (this); }
-
-    void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& p) override
-    {
-        if (t == watched)
-            names.push_back (p);
-    }
-
-    juce::ValueTree watched;
-    std::vector<juce::Identifier> names;
-};
-
 struct ChannelEffectChainTest : ::testing::Test
 {
     juce::ValueTree console = node ("BROZEL", {}, { node (IDs::CHANNEL), node (IDs::CHANNEL) });
@@ -61,7 +47,7 @@ TEST_F (ChannelEffectChainTest, AssignmentCopiesStoredValuesToTheOtherChannelCom
     source.noiseGate.range.set (0.0f);
     testsupport::runMessageLoopFor (20);
 
-    ChangeLog log (console.getChild (1));
+    PropertyChangeLog log (console.getChild (1));
     target = source;
     EXPECT_TRUE (log.names.empty()) << "the writes are deferred";
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return log.names.size() == 4; }));
@@ -88,7 +74,7 @@ TEST_F (ChannelEffectChainTest, EveryMemberIsPassedAndSelfAssignmentChangesNothi
     EXPECT_EQ (members, 47);
 
     const auto sentBefore = rig.changesSentByClient();
-    ChangeLog log (console.getChild (0));
+    PropertyChangeLog log (console.getChild (0));
     auto& self = chain;
     chain = self;
     testsupport::runMessageLoopFor (30);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Compares the properties that a fresh console channel, pad and pad effect set write into their nodes
-with the tables of the design notes: the identifiers in order, the tree defaults (expressions evaluated
+with the tables of the reference texts: the identifiers in order, the tree defaults (expressions evaluated
 in single precision), the kinds with their ranges and intervals, and the shown defaults.
 
 usage: check_schema_tables.py DUMP_PROGRAM NOTES_DIR   (exit 77: notes not available, skipped)"""
@@ -161,7 +161,7 @@ def main():
     chain = section(notes_dir, "Channel effect chain") if os.path.isdir(notes_dir) else None
     pads = section(notes_dir, "Console pad records") if os.path.isdir(notes_dir) else None
     if chain is None or pads is None:
-        print("design notes not found; schema table check skipped")
+        print("reference texts not found; schema table check skipped")
         return 77
 
     nodes = parse_dump(subprocess.run([dump], check=True, capture_output=True, text=True).stdout.splitlines())

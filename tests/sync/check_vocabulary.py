@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Compares the program's vocabulary with the texts of the design notes' "Identifier vocabulary"
+"""Compares the program's vocabulary with the texts of the reference texts' "Identifier vocabulary"
 section: every tree identifier in order and letter for letter, and every fixed string constant.
 
 usage: check_vocabulary.py DUMP_PROGRAM NOTES_DIR   (exit 77: notes not available, skipped)"""
@@ -24,7 +24,7 @@ def main():
     dump, notes_dir = sys.argv[1], sys.argv[2]
     section = find_section(notes_dir) if os.path.isdir(notes_dir) else None
     if section is None:
-        print("design notes not found; vocabulary check skipped")
+        print("reference texts not found; vocabulary check skipped")
         return 77
 
     tree = section[section.index("Tree identifiers."):section.index("String constants.")]

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <devices/WirelessDevice.h>
+#include <sync/DeckSyncTypes.h>
+#include <sync/SyncProperty.h>
+
+/** The first wireless transmitter connected to the console ("RADIO" / "RADIOTX" child 0); every
+    default is 0, false or empty. Message thread, like the properties it holds. */
+class ConsoleTransmitterProperties
+{
+public:
+    explicit ConsoleTransmitterProperties (SyncTree* tree);
+
+    SyncProperty<int> txConnectionId;
+    SyncProperty<bool> txConnected;
+    SyncProperty<juce::String> txDeviceSN;
+    SyncProperty<WirelessMicrophoneType> txDeviceType;
+    SyncProperty<int> txRssi;
+    SyncProperty<int> txSignalQuality;
+    SyncProperty<int> txBatteryLevel;
+    SyncProperty<bool> txChargingState;
+    SyncProperty<bool> txRecord;
+    SyncProperty<bool> txRemoteMute;
+    SyncProperty<WirelessDevice::GainAssistMode> txGainAssist;
+    SyncProperty<bool> txPad;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ConsoleTransmitterProperties)
+};

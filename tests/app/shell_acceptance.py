@@ -394,6 +394,7 @@ def scenario_close_actions(x, program, home, out, **_):
     click_close_button(x, window)
     prompt = wait_for(lambda: quit_prompt(x), 5)
     check(prompt, "close action 0 showed no quit prompt")
+    time.sleep(0.3)
     x.screenshot(os.path.join(out, "quit-prompt.png"))
     left, top, _, _ = x.geometry(prompt)
     x.click(left + 1 + 40, top + 27 + 166)          # the ask-each-time toggle
@@ -416,8 +417,10 @@ def scenario_close_actions(x, program, home, out, **_):
 
     # The tray menu's Quit ends the program whatever the close action.
     icon = x.tray_icons()[0]
+    before = set(x.windows(""))
     x.click(icon[0] + icon[2] // 2, icon[1] + icon[3] // 2, button=3)
-    time.sleep(0.5)
+    check(wait_for(lambda: set(x.windows("")) - before, 5), "the tray menu did not open")
+    time.sleep(0.3)
     x.run("/usr/bin/xdotool", "key", "Down", "Down", "Return")
     check(p.wait_exit(20) == 0, "the tray menu's Quit did not end the program")
     check('name="CloseAction" val="2"' in open(settings_file(home)).read(), "close action 2 was not stored")

@@ -303,6 +303,27 @@ def scenario_sibling(x, program, home, out, lock_holder, **_):
         holder.wait(20)
 
 
+def scenario_fonts(x, program, home, out, **_):
+    # The framework scans only this folder: ordinary faces to draw the box with, none of the program's.
+    fonts = os.path.join(home, "fonts")
+    os.makedirs(fonts)
+    for face in ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                 "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"):
+        if os.path.exists(face):
+            os.symlink(face, os.path.join(fonts, os.path.basename(face)))
+    p = Program(x, program, home, {"JUCE_FONT_PATH": fonts})
+    box = wait_for(lambda: x.windows("^Error$"), 20)
+    check(box, "no Error box")
+    check(p.saw("trace: start-up stopped: Missing fonts, please reinstall TALMIR COHERA"), "wrong message: %s" % p.lines)
+    time.sleep(1)
+    check(p.process.poll() is None, "the program left before the box was read")
+    x.run("/usr/bin/xdotool", "windowfocus", "--sync", box[0])
+    x.run("/usr/bin/xdotool", "key", "Return")
+    check(p.wait_exit(20) == 0, "dismissing the box did not end the program")
+    check(not os.path.exists(settings_file(home)), "the settings file was opened")
+    p.check_clean()
+
+
 def scenario_manifests(x, program, home, out, **_):
     root = os.path.join(home, "www")
     os.makedirs(root)

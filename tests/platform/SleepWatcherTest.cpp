@@ -122,6 +122,8 @@ TEST (SleepWatcher, FollowsTheLoginManagerOnTheBus)
     EXPECT_EQ (heard, (std::vector<bool> { true, false }));
 }
 
+// The message-bus library reads the bus address once per process, so after the test above this
+// points at its bus, which is gone by now: unreachable either way.
 TEST (SleepWatcher, WithoutABusDoesNothing)
 {
     ScopedVariable systemBus ("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/mixora-no-bus");

@@ -244,6 +244,19 @@ def quit_prompt(x):
     return None
 
 
+def shown_box(x, window, path):
+    """Waits until the box is drawn (its area is not one colour), keeping the screenshot."""
+    left, top, width, height = x.geometry(window)
+
+    def drawn():
+        picture = x.screenshot(path)
+        colours = {picture.at(left + dx, top + dy) for dx in range(0, width, 7) for dy in range(0, height, 5)
+                   if left + dx < picture.width and top + dy < picture.height}
+        return len(colours) > 2
+
+    check(wait_for(drawn, 10, step=0.3), "the box was never drawn")
+
+
 def free_port():
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
@@ -287,7 +300,7 @@ def scenario_sibling(x, program, home, out, lock_holder, **_):
         check(box, "no Error box")
         check(p.saw("trace: start-up stopped: Mixora is running, please close it before running TALMIR COHERA."),
               "wrong message: %s" % p.lines)
-        x.screenshot(os.path.join(out, "sibling.png"))
+        shown_box(x, box[0], os.path.join(out, "sibling.png"))
 
         time.sleep(2)
         check(p.process.poll() is None, "the program left before the box was read")
@@ -315,6 +328,7 @@ def scenario_fonts(x, program, home, out, **_):
     box = wait_for(lambda: x.windows("^Error$"), 20)
     check(box, "no Error box")
     check(p.saw("trace: start-up stopped: Missing fonts, please reinstall TALMIR COHERA"), "wrong message: %s" % p.lines)
+    shown_box(x, box[0], os.path.join(out, "missing-fonts.png"))
     time.sleep(1)
     check(p.process.poll() is None, "the program left before the box was read")
     x.run("/usr/bin/xdotool", "windowfocus", "--sync", box[0])

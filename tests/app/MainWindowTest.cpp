@@ -162,3 +162,25 @@ TEST_F (MainWindowTest, KeysReachTheListenerAndFocusLeavingReleases)
     window->focusOfChildComponentChanged (juce::Component::focusChangedDirectly);
     EXPECT_FALSE (engine->smartPads.getPad (18).pressed.get());
 }
+
+TEST_F (MainWindowTest, PublishesWhetherItIsTheActiveWindow)
+{
+    makeWindow();
+    std::vector<bool> heard;
+    window->isActive.changed.connect ([&] (bool on) { heard.push_back (on); });
+
+    window->toFront (true);
+    if (! testsupport::runMessageLoopUntil ([&] { return window->isActiveWindow(); }, 2000))
+        GTEST_SKIP() << "this X server gives no window the focus";
+
+    EXPECT_TRUE (window->isActive.get());
+
+    juce::DocumentWindow other ("other", juce::Colours::black, juce::DocumentWindow::closeButton);
+    other.setVisible (true);
+    other.toFront (true);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! window->isActive.get(); }, 2000));
+
+    window->toFront (true);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return window->isActive.get(); }, 2000));
+    EXPECT_EQ (heard, (std::vector<bool> { true, false, true }));
+}

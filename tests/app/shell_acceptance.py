@@ -23,6 +23,9 @@ TITLE = "TALMIR COHERA"
 CONTENT_COLOUR = (0x1E, 0x1E, 0x1E)   # what the main component paints
 SHUTDOWN_ORDER = ["tray icon", "main window", "engine", "tooltip window", "look-and-feel", "quit handler",
                   "settings", "translations"]
+STARTUP_ORDER = ["instance lock", "siblings", "fonts", "settings", "quit handler", "localisation", "look-and-feel",
+                 "manifests", "application updater", "firmware data", "supported devices", "engine", "tray icon",
+                 "main window", "connections", "tooltips", "done"]
 MANIFESTS = ["/talmir-devices-manifest.json", "/manifest.json", "/deckquelt-mini-manifest.json"]
 
 
@@ -499,6 +502,8 @@ def scenario_clean_exit(x, program, home, out, **_):
     check(p.wait_exit(30) == 0, "did not quit cleanly")
     time.sleep(0.2)
     p.check_clean()
+    steps = [line[len("trace: initialise: "):] for _, line in p.lines if line.startswith("trace: initialise: ")]
+    check(steps == STARTUP_ORDER, "start-up order %s" % steps)
     steps = [line[len("trace: shutdown: "):] for _, line in p.lines if line.startswith("trace: shutdown: ")]
     check(steps == SHUTDOWN_ORDER, "shutdown order %s" % steps)
     check('name="WindowState"' in open(settings_file(home)).read(), "the window size was not saved")

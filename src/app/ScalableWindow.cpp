@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-ScalableWindow::ScalableWindow (const juce::String& title, juce::Colour backgroundColour, int requiredButtons)
-    : juce::DocumentWindow (title, backgroundColour, requiredButtons, true)
+ScalableWindow::ScalableWindow (const juce::String& title, juce::Colour background, int buttons)
+    : juce::DocumentWindow (title, background, buttons, true)
 {
     setResizable (false, false);
     holder.setSize (1, 1);

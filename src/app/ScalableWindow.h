@@ -12,7 +12,7 @@ class ScalableWindow : public juce::DocumentWindow,
                        public juce::ComponentListener
 {
 public:
-    ScalableWindow (const juce::String& title, juce::Colour backgroundColour, int requiredButtons);
+    ScalableWindow (const juce::String& title, juce::Colour background, int buttons);
     ~ScalableWindow() override;
 
     /** Replaces the content (not owned); none clears it. The new content's present size becomes the

@@ -1,3 +1,6 @@
-#include "MixoraApplication.h"
+#include "ApplicationEntry.h"
 
-START_JUCE_APPLICATION (MixoraApplication)
+int main (int argc, char* argv[])
+{
+    return runMixoraApplication (argc, argv);
+}

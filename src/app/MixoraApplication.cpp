@@ -1,24 +1,67 @@
 #include "MixoraApplication.h"
 
+#include "ApplicationSettings.h"
+#include "InstanceLocks.h"
+#include "InterfaceFonts.h"
+#include "Localisation.h"
+#include "MainWindow.h"
+#include "QuitHandler.h"
+#include "StartupDeviceTable.h"
+#include "TrayIcon.h"
+
+#include <engine/MixoraEngine.h>
+#include <firmware/CoheraAppUpdater.h>
+#include <firmware/DeviceCatalogue.h>
+#include <firmware/FirmwareDataOTA.h>
+#include <firmware/ManifestDownload.h>
+#include <platform/instance/InstanceHandover.h>
+#include <platform/power/SleepWatcher.h>
+#include <platform/tray/TrayHost.h>
 #include <sync/StringConstants.h>
+#include <ui/MainComponent.h>
+#include <ui/TalmirLookAndFeel.h>
 
 namespace
 {
-class EmptyMainWindow final : public juce::DocumentWindow
+std::function<void (const juce::String&)>& lifecycleTrace()
 {
-public:
-    explicit EmptyMainWindow (const juce::String& name)
-        : juce::DocumentWindow (name, juce::Colours::black, juce::DocumentWindow::allButtons)
-    {
-        setUsingNativeTitleBar (false);
-        setResizable (true, false);
-        centreWithSize (1280, 800);
-        setVisible (true);
-    }
+    static std::function<void (const juce::String&)> t;
+    return t;
+}
 
-    void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
-};
+std::function<void (MixoraApplication&)>& startedHook()
+{
+    static std::function<void (MixoraApplication&)> h;
+    return h;
+}
+
+const juce::String appManifestKey ("talmir-cohera-manifest");
 } // namespace
+
+MixoraApplication::MixoraApplication() = default;
+
+MixoraApplication::~MixoraApplication()
+{
+    sleepWatcher = nullptr;
+    instanceHandover = nullptr;
+    // The rest goes in reverse declaration order: engine first, the firmware data service last.
+}
+
+void MixoraApplication::setLifecycleTrace (std::function<void (const juce::String&)> t)
+{
+    lifecycleTrace() = std::move (t);
+}
+
+void MixoraApplication::setStartedHook (std::function<void (MixoraApplication&)> hook)
+{
+    startedHook() = std::move (hook);
+}
+
+void MixoraApplication::trace (const juce::String& step) const
+{
+    if (lifecycleTrace())
+        lifecycleTrace() (step);
+}
 
 const juce::String MixoraApplication::getApplicationName()
 {
@@ -27,15 +70,212 @@ const juce::String MixoraApplication::getApplicationName()
 
 const juce::String MixoraApplication::getApplicationVersion()
 {
-    return "1.3.47";
+    return TalmirAppUpdater::runningVersion;
+}
+
+void MixoraApplication::failStartUp (const juce::String& message)
+{
+    trace ("start-up stopped: " + message);
+
+    // The program quits once the box is dismissed, so the user can read it first.
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle ("Error")
+                                      .withMessage (message)
+                                      .withButton (TRANS ("OK")),
+                                  [] (int) { juce::JUCEApplicationBase::quit(); });
 }
 
 void MixoraApplication::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<EmptyMainWindow> (getApplicationName());
+    trace ("initialise: instance lock");
+    instanceLock = makeAppInstanceLock (AppKind::cohera);
+    instanceLock->enter (-1);
+
+    trace ("initialise: siblings");
+    if (const auto sibling = findRunningSibling())
+    {
+        failStartUp (getAppDisplayName (*sibling) + " is running, please close it before running " + getAppDisplayName (AppKind::cohera) + ".");
+        return;
+    }
+
+    trace ("initialise: fonts");
+    if (! areRequiredFontsInstalled())
+    {
+        failStartUp ("Missing fonts, please reinstall " + getApplicationName());
+        return;
+    }
+
+    trace ("initialise: settings");
+    settings = std::make_unique<ApplicationSettings>();
+
+    trace ("initialise: quit handler");
+    quitHandler = std::make_unique<QuitHandler> (&settings->closeAction);
+
+    trace ("initialise: localisation");
+    setUILanguage (settings->language.get());
+    loadLocalisation (settings->language.get());
+
+    trace ("initialise: look-and-feel");
+    {
+        // alert boxes are drawn by the look-and-feel, not by the window system
+        auto talmir = std::make_unique<TalmirLookAndFeel> (settings->language);
+        talmir->setUsingNativeAlertWindows (false);
+        lookAndFeel = std::move (talmir);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
+    trace ("initialise: manifests");
+    const juce::String manifests[] = { downloadManifest (Consts::devicesManifestPath), downloadManifest (Consts::appManifestPath),
+                                       downloadManifest (Consts::consoleManifestPath) };
+
+    trace ("initialise: application updater");
+    auto updater = std::make_unique<CoheraAppUpdater> (manifests[0], appManifestKey);
+    updater->updateAvailable = ! updater->isUpToDate();
+    if (updater->updateAvailable)
+    {
+        updater->updateDownloadUrl();
+        updater->startWorkerThread();
+    }
+    appUpdater = std::move (updater);
+
+    trace ("initialise: firmware data");
+    const bool online = settings->dontCheckManifest.get() ? false : appUpdater->isUpToDate();
+    firmwareData = std::make_unique<FirmwareDataOTA> (online, manifests[0], manifests[1], manifests[2], false, false);
+
+    trace ("initialise: supported devices");
+    mergeSupportedDevices (buildStartupDeviceTable ([this] (std::uint16_t productId) { return firmwareData->getLatestVersion (productId); }));
+
+    trace ("initialise: engine");
+    engine = std::make_unique<MixoraEngine> (settings.get(), &isSuspended, appUpdater.get(), firmwareData.get());
+
+    trace ("initialise: tray icon");
+    trayIcon = std::make_unique<TrayIcon> (getApplicationName(), quitHandler.get());
+
+    trace ("initialise: main window");
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), engine.get(), settings.get(), quitHandler.get(), &restartRequested);
+
+    if (appUpdater->getManifestVersion() != FirmwareVersion {} && appUpdater->updateAvailable)
+    {
+        trace ("initialise: update notice");
+        mainWindow->getMainComponent()->updatePromptWindow.show (true);
+        engine->firmwareWatcher.appUpdateAvailable = true;
+    }
+
+    trace ("initialise: connections");
+    quitHandler->quitRequested.connect ([] { juce::JUCEApplicationBase::quit(); });
+    quitHandler->hideToTrayRequested.connect ([this] { hideToTray(); });
+    quitHandler->showWindowRequested.connect ([this] { showWindow(); });
+
+    trace ("initialise: tooltips");
+    settings->tooltips.changed.connect ([this] (bool on) { setTooltipsEnabled (on); });
+    setTooltipsEnabled (settings->tooltips.get());
+
+    instanceHandover = std::make_unique<platform::instance::InstanceHandover> (getApplicationName(), [this] { anotherInstanceStarted ({}); });
+    sleepWatcher = std::make_unique<platform::power::SleepWatcher> ([this] (bool goingToSleep) {
+        if (goingToSleep)
+            suspended();
+        else
+            resumed();
+    });
+
+    trace ("initialise: done");
+
+    if (startedHook())
+        startedHook() (*this);
+}
+
+void MixoraApplication::hideToTray()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    mainWindow->setMinimised (true);
+
+    // Without a tray host nothing could bring a window back from off the desktop: it stays minimised.
+    if (platform::tray::isTrayHostAvailable())
+    {
+        trace ("hide: to the tray");
+        mainWindow->removeFromDesktop();
+    }
+    else
+    {
+        trace ("hide: minimised, no tray host");
+    }
+}
+
+void MixoraApplication::showWindow()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    trace ("show window");
+    if (! mainWindow->isOnDesktop())
+        mainWindow->addToDesktop();
+
+    mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
 }
 
 void MixoraApplication::shutdown()
 {
+    sleepWatcher = nullptr;
+    instanceHandover = nullptr;
+
+    trace ("shutdown: tray icon");
+    trayIcon = nullptr;
+    trace ("shutdown: main window");
     mainWindow = nullptr;
+    trace ("shutdown: engine");
+    engine = nullptr;
+    trace ("shutdown: tooltip window");
+    tooltipWindow = nullptr;
+    trace ("shutdown: look-and-feel");
+    // Nothing may keep using the look-and-feel once it is gone.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel = nullptr;
+    trace ("shutdown: quit handler");
+    quitHandler = nullptr;
+    trace ("shutdown: settings");
+    settings = nullptr;
+    trace ("shutdown: translations");
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+void MixoraApplication::anotherInstanceStarted (const juce::String&)
+{
+    if (quitHandler != nullptr)
+        quitHandler->showWindowRequested();
+}
+
+void MixoraApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+void MixoraApplication::restart()
+{
+    trace ("restart");
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i))
+            c->setVisible (false);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    shutdown();
+    juce::Typeface::clearTypefaceCache();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    initialise ({});
+}
+
+void MixoraApplication::setTooltipsEnabled (bool on)
+{
+    tooltipWindow = nullptr;
+
+    if (on)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 500);
+        tooltipWindow->setOpaque (false);
+    }
 }

@@ -1,12 +1,29 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ApplicationWithLifeCycleSupport.h"
 
-/** The application object: owns the main window for the life of the message loop. */
-class MixoraApplication final : public juce::JUCEApplication
+#include <functional>
+#include <memory>
+
+class ApplicationSettings;
+class CoheraAppUpdater;
+class FirmwareDataOTA;
+class MixoraEngine;
+class QuitHandler;
+class TrayIcon;
+
+namespace platform::instance { class InstanceHandover; }
+namespace platform::power { class SleepWatcher; }
+
+/** The application object. initialise builds every long-lived object in a fixed order, shutdown takes
+    them down in reverse, and restart does both in place. Message thread only. */
+class MixoraApplication final : public ApplicationWithLifeCycleSupport
 {
 public:
-    MixoraApplication() = default;
+    class MainWindow;
+
+    MixoraApplication();
+    ~MixoraApplication() override;
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
@@ -14,8 +31,41 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    void systemRequestedQuit() override { quit(); }
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    void restart() override;
+
+    /** Deletes the tooltip window; when on, makes a new one. */
+    void setTooltipsEnabled (bool on);
+
+    /** Receives a line for each start-up and shutdown step, in order (the test build prints them). */
+    static void setLifecycleTrace (std::function<void (const juce::String&)> trace);
+
+    /** Runs at the end of each complete start-up (the test build uses it to reach the engine). */
+    static void setStartedHook (std::function<void (MixoraApplication&)> hook);
+
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    MixoraEngine* getEngine() const noexcept { return engine.get(); }
 
 private:
-    std::unique_ptr<juce::DocumentWindow> mainWindow;
+    void trace (const juce::String& step) const;
+    void failStartUp (const juce::String& message);
+    void hideToTray();
+    void showWindow();
+
+    std::unique_ptr<FirmwareDataOTA> firmwareData;
+    std::unique_ptr<CoheraAppUpdater> appUpdater;
+    std::unique_ptr<juce::InterProcessLock> instanceLock;
+    std::unique_ptr<ApplicationSettings> settings;
+    std::unique_ptr<QuitHandler> quitHandler;
+    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<TrayIcon> trayIcon;
+    std::unique_ptr<MixoraEngine> engine;
+
+    // Linux stand-ins for the second-launch hand-over and the suspend notices.
+    std::unique_ptr<platform::instance::InstanceHandover> instanceHandover;
+    std::unique_ptr<platform::power::SleepWatcher> sleepWatcher;
 };

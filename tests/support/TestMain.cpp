@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "XErrors.h"
+
 #include <juce_events/juce_events.h>
 
 // Every test program runs with JUCE initialised and the calling thread as the message thread, so tests
@@ -7,6 +9,7 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    testsupport::tolerateXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "QuitHandler.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+/** The notification-area icon: a left click shows the main window, a right click offers to show it or
+    to quit. It talks only to the quit handler. */
+class TrayIcon : public juce::SystemTrayIconComponent
+{
+public:
+    /** Menu item ids. */
+    enum MenuItem
+    {
+        openItem = 1,
+        quitItem = 2
+    };
+
+    TrayIcon (const juce::String& applicationName, QuitHandler* quitHandler);
+    ~TrayIcon() override = default;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    /** What a closed menu's result does: show the window, quit, or nothing. */
+    void menuItemChosen (int itemId);
+
+    /** False when the built-in picture could not be decoded (then no tray entry exists). */
+    bool hasTrayEntry() const noexcept { return hasEntry; }
+
+private:
+    QuitHandler* quitHandler;
+    bool hasEntry = false;
+
+    JUCE_DECLARE_NON_COPYABLE (TrayIcon)
+};

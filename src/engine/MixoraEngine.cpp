@@ -1,0 +1,7 @@
+#include "MixoraEngine.h"
+
+MixoraEngine::MixoraEngine (ApplicationSettings* s, Property_Base<sigslot::detail::null_mutex, bool>* suspended,
+                            CoheraAppUpdater* updater, FirmwareDataOTA* firmware)
+    : settings (s), isSuspended (suspended), appUpdater (updater), firmwareData (firmware), hidDevices (hidSystem)
+{
+}

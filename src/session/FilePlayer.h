@@ -1,0 +1,19 @@
+#pragma once
+
+#include <sync/Property_Base.h>
+
+/** The recordings page's player: a file is loaded while fileName is not empty. */
+class FilePlayer
+{
+public:
+    FilePlayer() = default;
+    virtual ~FilePlayer() = default;
+
+    virtual void play() { playing = true; }
+    virtual void pause() { playing = false; }
+
+    Property_Base<sigslot::detail::null_mutex, juce::String> fileName;
+    bool playing = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FilePlayer)
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "SmartPads.h"
+
+/** The application's smart pads, owned by the engine. */
+class MixoraSmartPads : public SmartPads
+{
+public:
+    MixoraSmartPads() = default;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <sync/Property_Base.h>
+
+/** One of the 64 smart pads. Only what the shell uses is here so far. */
+class SmartPad
+{
+public:
+    SmartPad() = default;
+
+    /** True while the pad is held; setting it starts or stops the pad's action. */
+    Property_Base<sigslot::detail::null_mutex, bool> pressed { false };
+
+    JUCE_DECLARE_NON_COPYABLE (SmartPad)
+};

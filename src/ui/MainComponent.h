@@ -1,0 +1,40 @@
+#pragma once
+
+#include "SessionEditWindow.h"
+#include "SettingsWindow.h"
+
+#include <app/AboutBox.h>
+#include <app/MixoraKeyListener.h>
+#include <app/QuitHandler.h>
+#include <app/QuitPromptWindow.h>
+#include <engine/MixoraEngine.h>
+#include <firmware/CoheraUpdatePromptWindow.h>
+
+/** The main window's content. It owns the windows that open from it: channel assignment, the update
+    prompt, the quit prompt (shown when the quit handler asks for it) and the about box. */
+class MainComponent : public juce::Component
+{
+public:
+    using ActiveProperty = Property_Base<sigslot::detail::null_mutex, bool>;
+    using Signal = sigslot::signal_base<sigslot::detail::null_mutex>;
+
+    static constexpr int defaultWidth = 1200;
+    static constexpr int defaultHeight = 595;
+
+    MainComponent (MixoraEngine* engine, ApplicationSettings* settings, MixoraKeyListener* keyListener,
+                   ActiveProperty* isActive, Signal* restartRequest, Signal* deleteRequest, QuitHandler* quitHandler);
+    ~MainComponent() override;
+
+    void paint (juce::Graphics& g) override;
+
+    SessionEditWindow sessionEditWindow;
+    CoheraUpdatePromptWindow updatePromptWindow;
+    QuitPromptWindow quitPromptWindow;
+    AboutBox aboutBox;
+    SettingsWindow settingsWindow;
+
+private:
+    std::vector<sigslot::scoped_connection> connections;
+
+    JUCE_DECLARE_NON_COPYABLE (MainComponent)
+};

@@ -1,0 +1,212 @@
+#include <app/MixoraKeyListener.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
+constexpr int shift = juce::ModifierKeys::shiftModifier;
+
+/** A pad model, page and player with a keyboard the test holds keys on. */
+class KeyListenerTest : public testing::Test
+{
+public:
+    KeyListenerTest()
+    {
+        sounds.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+    }
+
+    void SetUp() override
+    {
+        listener = std::make_unique<MixoraKeyListener> (&player, &pads, &sounds, &uiMode, &deleteRequest,
+                                                        MixoraKeyListener::KeyboardState {
+                                                            [this] (int code) { return down.count (code) != 0; },
+                                                            [this] { return juce::ModifierKeys (modifiers); } });
+    }
+
+    /** Holds or lets go of a key, then tells the listener as the framework does. */
+    bool press (int code, int mods = ctrl)
+    {
+        down.insert (code);
+        modifiers = mods;
+        return listener->keyStateChanged (true, nullptr);
+    }
+
+    bool release (int code)
+    {
+        down.erase (code);
+        if (down.empty())
+            modifiers = 0;
+        return listener->keyStateChanged (false, nullptr);
+    }
+
+    bool pressed (int pad) { return pads.getPad (pad).pressed.get(); }
+
+    FilePlayer player;
+    SmartPads pads;
+    MixoraSession::SoundsChannel sounds;
+    MixoraKeyListener::UIModeProperty uiMode { UIMode::liveMixer };
+    MixoraKeyListener::DeleteSignal deleteRequest;
+    std::set<int> down;
+    int modifiers = 0;
+    std::unique_ptr<MixoraKeyListener> listener;
+};
+} // namespace
+
+// Pad indices count from 0; the nineteenth pad (bank 2, third key) is index 18.
+TEST_F (KeyListenerTest, CtrlDigitHoldsThePadOfTheVisibleBank)
+{
+    pads.bank.set (2);
+    int changes = 0;
+    pads.getPad (18).pressed.changed.connect ([&] (bool) { ++changes; });
+
+    EXPECT_TRUE (press ('3'));
+    EXPECT_TRUE (pressed (18));
+    EXPECT_EQ (listener->getHeldPads()[2], 18);
+
+    EXPECT_FALSE (listener->keyStateChanged (true, nullptr));   // a repeat changes nothing
+
+    EXPECT_TRUE (release ('3'));
+    EXPECT_FALSE (pressed (18));
+    EXPECT_EQ (changes, 2);
+}
+
+TEST_F (KeyListenerTest, OnlyCtrlAloneCounts)
+{
+    for (const int mods : { ctrl | shift, 0, shift, juce::ModifierKeys::altModifier | ctrl })
+    {
+        SCOPED_TRACE (mods);
+        EXPECT_FALSE (press ('3', mods));
+        EXPECT_FALSE (pressed (3));
+        release ('3');
+    }
+}
+
+TEST_F (KeyListenerTest, SeveralKeysHoldSeveralPads)
+{
+    press ('1');
+    press ('8');
+    EXPECT_TRUE (pressed (0));
+    EXPECT_TRUE (pressed (7));
+
+    release ('1');
+    EXPECT_FALSE (pressed (0));
+    EXPECT_TRUE (pressed (7));
+}
+
+TEST_F (KeyListenerTest, BankChangeReleasesAndTheHeldKeyPressesTheNewBank)
+{
+    pads.bank.set (2);
+    press ('3');
+    ASSERT_TRUE (pressed (18));
+
+    pads.bank.set (0);
+    EXPECT_FALSE (pressed (18));
+
+    EXPECT_TRUE (listener->keyStateChanged (true, nullptr));
+    EXPECT_TRUE (pressed (2));
+}
+
+TEST_F (KeyListenerTest, KeyUpReleasesThePadItsSlotHeld)
+{
+    press ('3');
+    ASSERT_TRUE (pressed (2));
+
+    // Conditions still hold, so the key-up acts: it must release pad 2, not the pad its slot would
+    // name now.
+    release ('3');
+    EXPECT_FALSE (pressed (2));
+    EXPECT_FALSE (pads.getPad (-1).pressed.get());
+}
+
+TEST_F (KeyListenerTest, EveryReleasePathLetsGo)
+{
+    const struct
+    {
+        const char* label;
+        std::function<void (KeyListenerTest&)> change;
+    } cases[] = {
+        { "range", [] (KeyListenerTest& t) { t.pads.range.set ({ 64, 4, 0, 3 }); } },
+        { "keys disabled", [] (KeyListenerTest& t) { t.pads.keysDisabled.set (true); } },
+        { "sounds channel", [] (KeyListenerTest& t) { t.sounds.uid.set (ChannelUID {}); } },
+        { "page", [] (KeyListenerTest& t) { t.uiMode.set (UIMode::recordings); } },   // a held pad would keep sounding
+        { "focus", [] (KeyListenerTest& t) { t.listener->releaseAllPads(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        TearDown();
+        SetUp();
+        pads.range.set ({});
+        pads.keysDisabled.set (false);
+        sounds.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+        uiMode.set (UIMode::liveMixer);
+        down.clear();
+
+        press ('4');
+        ASSERT_TRUE (pressed (3));
+        c.change (*this);
+        EXPECT_FALSE (pressed (3));
+        EXPECT_EQ (listener->getHeldPads()[3], -1);
+    }
+}
+
+TEST_F (KeyListenerTest, RangeChangeResizesTheSlots)
+{
+    pads.range.set ({ 64, 4, 0, 3 });
+    EXPECT_EQ (listener->getHeldPads().size(), 4u);
+
+    pads.range.set ({ 64, 16, 0, 15 });
+    ASSERT_EQ (listener->getHeldPads().size(), 16u);
+
+    // Only eight keys exist: slots 8 and up stay empty.
+    for (int code = '1'; code <= '8'; ++code)
+        press (code);
+    EXPECT_TRUE (pressed (7));
+    EXPECT_EQ (listener->getHeldPads()[8], -1);
+}
+
+TEST_F (KeyListenerTest, NothingIsPressedOffTheMixerPageOrWithoutSounds)
+{
+    uiMode.set (UIMode::recordings);
+    EXPECT_FALSE (press ('3'));
+    release ('3');
+
+    uiMode.set (UIMode::liveMixer);
+    sounds.uid.set (ChannelUID {});
+    EXPECT_FALSE (press ('3'));
+    EXPECT_FALSE (pressed (2));
+
+    // Still consumed, so the shortcut reaches no other handler.
+    EXPECT_TRUE (listener->keyPressed (juce::KeyPress ('3', ctrl, 0), nullptr));
+}
+
+TEST_F (KeyListenerTest, KeyPressedConsumes)
+{
+    int deletes = 0;
+    deleteRequest.connect ([&] { ++deletes; });
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+    const juce::KeyPress del (juce::KeyPress::deleteKey);
+
+    EXPECT_FALSE (listener->keyPressed (space, nullptr));          // mixer page: not ours
+    EXPECT_TRUE (listener->keyPressed (juce::KeyPress ('5', ctrl, 0), nullptr));
+    EXPECT_FALSE (listener->keyPressed (juce::KeyPress ('5', ctrl | shift, 0), nullptr));
+    EXPECT_FALSE (listener->keyPressed (juce::KeyPress ('9', ctrl, 0), nullptr));
+
+    uiMode.set (UIMode::recordings);
+    EXPECT_TRUE (listener->keyPressed (space, nullptr));           // nothing loaded: consumed anyway
+    EXPECT_FALSE (player.playing);
+
+    player.fileName.set ("take.wav");
+    EXPECT_TRUE (listener->keyPressed (space, nullptr));
+    EXPECT_TRUE (player.playing);
+    EXPECT_TRUE (listener->keyPressed (space, nullptr));
+    EXPECT_FALSE (player.playing);
+
+    EXPECT_TRUE (listener->keyPressed (del, nullptr));
+    EXPECT_FALSE (listener->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, ctrl, 0), nullptr));
+    EXPECT_EQ (deletes, 1);
+}

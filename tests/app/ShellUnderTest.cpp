@@ -1,0 +1,47 @@
+// The program as the end-to-end tests run it: the same application, with the update host taken from
+// MIXORA_TEST_UPDATE_HOST, every start-up and shutdown step printed as "trace: <step>", and, when
+// MIXORA_TEST_PADS is set, a sound-pad channel, pad bank 2 and a line for each pad press and release;
+// with MIXORA_TEST_RESTART set, the first start-up asks for a restart in place, as the preferences do.
+
+#include <app/ApplicationEntry.h>
+#include <app/MixoraApplication.h>
+#include <engine/MixoraEngine.h>
+#include <firmware/ManifestDownload.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main (int argc, char* argv[])
+{
+    if (const char* host = std::getenv ("MIXORA_TEST_UPDATE_HOST"))
+        setUpdateHostOverride (host);
+
+    MixoraApplication::setLifecycleTrace ([] (const juce::String& step) {
+        std::printf ("trace: %s\n", step.toRawUTF8());
+        std::fflush (stdout);
+    });
+
+    const bool pads = std::getenv ("MIXORA_TEST_PADS") != nullptr;
+    const bool restart = std::getenv ("MIXORA_TEST_RESTART") != nullptr;
+
+    MixoraApplication::setStartedHook ([pads, restart, starts = 0] (MixoraApplication& app) mutable {
+        if (restart && ++starts == 1)
+            app.restartRequested();
+
+        if (pads)
+        {
+            auto* engine = app.getEngine();
+            engine->session.deviceChannels[0].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
+            engine->session.soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+            engine->smartPads.bank.set (2);
+
+            for (int i = 0; i < SmartPads::numPads; ++i)
+                engine->smartPads.getPad (i).pressed.changed.connect ([i] (bool on) {
+                    std::printf ("pad %d %s\n", i, on ? "pressed" : "released");
+                    std::fflush (stdout);
+                });
+        }
+    });
+
+    return runMixoraApplication (argc, argv);
+}

@@ -1,0 +1,558 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the application shell on a private X server.
+
+usage: shell_acceptance.py SCENARIO PROGRAM LOCK_HOLDER OUTPUT_DIR
+
+The program is the test build (tests/app/ShellUnderTest.cpp): it prints "trace: <step>" for each
+start-up and shutdown step. Screenshots for a person land in OUTPUT_DIR. Exit 77 skips (a tool is
+missing)."""
+
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/trayer", "/usr/bin/import", "/usr/bin/convert",
+         "/usr/bin/xwininfo"]
+TITLE = "TALMIR COHERA"
+CONTENT_COLOUR = (0x1E, 0x1E, 0x1E)   # what the main component paints
+TITLE_BAR_COLOUR = (0xC7, 0x1A, 0x31) # the main window's title bar
+SHUTDOWN_ORDER = ["tray icon", "main window", "engine", "tooltip window", "look-and-feel", "quit handler",
+                  "settings", "translations"]
+STARTUP_ORDER = ["instance lock", "siblings", "fonts", "settings", "quit handler", "localisation", "look-and-feel",
+                 "manifests", "application updater", "firmware data", "supported devices", "engine", "tray icon",
+                 "main window", "connections", "tooltips", "done"]
+MANIFESTS = ["/talmir-devices-manifest.json", "/manifest.json", "/deckquelt-mini-manifest.json"]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(condition, timeout, step=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+class XServer:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(["/usr/bin/Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                                         "-nolisten", "tcp"], pass_fds=[write_end],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+        self.tray = None
+
+    def env(self):
+        e = dict(os.environ)
+        e["DISPLAY"] = self.display
+        return e
+
+    def run(self, *args):
+        return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, timeout=30)
+
+    def start_tray_host(self):
+        self.tray = subprocess.Popen(["/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                      "--width", "64", "--heighttype", "pixel", "--height", "32"],
+                                     env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(wait_for(lambda: self.tray_window() is not None, 10), "the tray host never showed its panel")
+
+    def tray_window(self):
+        for line in self.run("/usr/bin/xwininfo", "-root", "-children").stdout.splitlines():
+            if '"panel": ("panel" "trayer")' in line:
+                return line.split()[0]
+        return None
+
+    def tray_icons(self):
+        """Geometries (x, y, w, h) of the windows docked in the tray host's panel."""
+        panel = self.tray_window()
+        if panel is None:
+            return []
+        icons = []
+        for line in self.run("/usr/bin/xwininfo", "-id", panel, "-tree").stdout.splitlines():
+            m = re.search(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)\s*$", line.strip())
+            if m and TITLE in line:   # the icon's own window, reparented into the panel
+                w, h, _, _, x, y = map(int, m.groups())
+                icons.append((x, y, w, h))
+        return icons
+
+    def windows(self, name):
+        out = self.run("/usr/bin/xdotool", "search", "--onlyvisible", "--name", name).stdout.split()
+        return out
+
+    def geometry(self, window):
+        out = self.run("/usr/bin/xdotool", "getwindowgeometry", "--shell", window).stdout
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, x, y, button=1):
+        # A press and a release far enough apart for the program to see both.
+        self.run("/usr/bin/xdotool", "mousemove", "--sync", str(x), str(y))
+        time.sleep(0.3)
+        self.run("/usr/bin/xdotool", "mousedown", str(button))
+        time.sleep(0.2)
+        self.run("/usr/bin/xdotool", "mouseup", str(button))
+        time.sleep(0.3)
+
+    def screenshot(self, path):
+        self.run("/usr/bin/import", "-display", self.display, "-window", "root", path)
+        data = subprocess.run(["/usr/bin/convert", path, "ppm:-"], capture_output=True, timeout=30).stdout
+        return Picture(data)
+
+    def stop(self):
+        for p in (self.tray, self.process):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+
+class Picture:
+    """A binary PPM."""
+
+    def __init__(self, data):
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[pos + 1:]
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def bounds_of(self, colour):
+        """Bounding box (x, y, w, h) of the pixels of one colour, scanning rows and columns."""
+        rows = [y for y in range(0, self.height) if any(self.at(x, y) == colour for x in range(0, self.width, 4))]
+        if not rows:
+            return None
+        y0, y1 = rows[0], rows[-1]
+        mid = (y0 + y1) // 2
+        cols = [x for x in range(self.width) if self.at(x, mid) == colour]
+        x0, x1 = cols[0], cols[-1]
+        return x0, y0, x1 - x0 + 1, y1 - y0 + 1
+
+
+class Program:
+    def __init__(self, xserver, path, home, extra_env=None):
+        env = xserver.env()
+        env["HOME"] = home
+        env.pop("XDG_CONFIG_HOME", None)
+        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+        env.update(extra_env or {})
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines = []      # (seconds since start, line)
+        self.errors = []
+        threading.Thread(target=self._read, args=(self.process.stdout, self.lines), daemon=True).start()
+        threading.Thread(target=self._read, args=(self.process.stderr, self.errors), daemon=True).start()
+
+    def _read(self, stream, into):
+        for line in stream:
+            into.append((time.monotonic() - self.started, line.rstrip("\n")))
+
+    def saw(self, text):
+        return any(line == text for _, line in self.lines)
+
+    def when(self, text):
+        for t, line in self.lines:
+            if line == text:
+                return t
+        return None
+
+    def wait_exit(self, timeout):
+        try:
+            rc = self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            print("still running after %d s" % timeout)
+            return None
+        if rc != 0:
+            time.sleep(0.2)
+            print("exit code %d; standard error ends:\n%s" % (rc, "\n".join(l for _, l in self.errors[-40:])))
+        return rc
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+
+    def check_clean(self):
+        report = "\n".join(line for _, line in self.errors)
+        for marker in ("AddressSanitizer", "LeakSanitizer", "runtime error:", "JUCE Assertion failure"):
+            check(marker not in report, "the program reported a problem:\n" + report[-4000:])
+
+
+def settings_file(home):
+    return os.path.join(home, ".config", "TALMIR", "TALMIR COHERA.settings")
+
+
+def write_settings(home, values):
+    os.makedirs(os.path.dirname(settings_file(home)), exist_ok=True)
+    with open(settings_file(home), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n')
+        for key, value in values.items():
+            f.write('  <VALUE name="%s" val="%s"/>\n' % (key, value))
+        f.write("</PROPERTIES>\n")
+
+
+def main_window(x, program):
+    found = wait_for(lambda: [w for w in x.windows("^%s$" % TITLE)], 20)
+    check(found, "the main window never appeared")
+    check(wait_for(lambda: program.saw("trace: initialise: done"), 10), "start-up never finished")
+    time.sleep(0.3)
+    return found[0]
+
+
+def click_close_button(x, window):
+    left, top, width, _ = x.geometry(window)
+    x.click(left + width - 20, top + 17)
+
+
+def quit_prompt(x):
+    for w in x.windows("^$"):
+        if x.geometry(w)[2:] == (501, 239):
+            return w
+    return None
+
+
+def shown_box(x, window, path):
+    """Waits until the box is drawn (its area is not one colour), keeping the screenshot."""
+    left, top, width, height = x.geometry(window)
+
+    def drawn():
+        picture = x.screenshot(path)
+        colours = {picture.at(left + dx, top + dy) for dx in range(0, width, 7) for dy in range(0, height, 5)
+                   if left + dx < picture.width and top + dy < picture.height}
+        return len(colours) > 2
+
+    check(wait_for(drawn, 10, step=0.3), "the box was never drawn")
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+# Scenarios ------------------------------------------------------------------------------------------
+
+def scenario_startup(x, program, home, out, **_):
+    x.start_tray_host()
+    write_settings(home, {"WindowState": "0 0 1200 595", "CloseAction": 1})
+    p = Program(x, program, home)
+    window = main_window(x, p)
+    check(wait_for(lambda: p.saw("trace: initialise: done"), 10), "start-up never finished")
+    time.sleep(0.5)
+
+    picture = x.screenshot(os.path.join(out, "startup.png"))
+    content = picture.bounds_of(CONTENT_COLOUR)
+    check(content is not None, "no main component on screen")
+    check(content[2:] == (1200, 595), "content is %dx%d, not 1200x595" % content[2:])
+    title_colour = picture.at(content[0] + 8, content[1] - 10)
+    # The window's background is transparent, so the X server holds its pixels with an alpha channel;
+    # the capture of the root window without a compositor darkens them by a few steps.
+    check(all(abs(a - b) <= 8 for a, b in zip(title_colour, TITLE_BAR_COLOUR)),
+          "the title bar is #%02x%02x%02x, not the look-and-feel's red" % title_colour)
+    print("title bar colour #%02x%02x%02x; screenshot %s" % (title_colour + (os.path.join(out, "startup.png"),)))
+
+    check(wait_for(lambda: x.tray_icons(), 5), "the tray icon did not dock")
+
+    click_close_button(x, window)   # close action 1: quit
+    check(p.wait_exit(20) == 0, "close action 1 did not quit cleanly")
+    p.check_clean()
+
+
+def scenario_sibling(x, program, home, out, lock_holder, **_):
+    stop = os.path.join(home, "stop")
+    holder = subprocess.Popen([lock_holder, stop, "3"], stdout=subprocess.PIPE, text=True)
+    try:
+        check(holder.stdout.readline().strip() == "held", "the sibling could not take its lock")
+        p = Program(x, program, home)
+        box = wait_for(lambda: x.windows("^Error$"), 20)
+        check(box, "no Error box")
+        check(p.saw("trace: start-up stopped: Mixora is running, please close it before running TALMIR COHERA."),
+              "wrong message: %s" % p.lines)
+        shown_box(x, box[0], os.path.join(out, "sibling.png"))
+
+        time.sleep(2)
+        check(p.process.poll() is None, "the program left before the box was read")
+
+        x.run("/usr/bin/xdotool", "windowfocus", "--sync", box[0])
+        x.run("/usr/bin/xdotool", "key", "Return")
+        check(p.wait_exit(20) == 0, "dismissing the box did not end the program")
+        check(not os.path.exists(settings_file(home)), "the settings file was created")
+        check(not p.saw("trace: initialise: settings"), "start-up went past the sibling check")
+        p.check_clean()
+    finally:
+        open(stop, "w").close()
+        holder.wait(20)
+
+
+def scenario_fonts(x, program, home, out, **_):
+    # The framework scans only this folder: ordinary faces to draw the box with, none of the program's.
+    fonts = os.path.join(home, "fonts")
+    os.makedirs(fonts)
+    for face in ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                 "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"):
+        if os.path.exists(face):
+            os.symlink(face, os.path.join(fonts, os.path.basename(face)))
+    p = Program(x, program, home, {"JUCE_FONT_PATH": fonts})
+    box = wait_for(lambda: x.windows("^Error$"), 20)
+    check(box, "no Error box")
+    check(p.saw("trace: start-up stopped: Missing fonts, please reinstall TALMIR COHERA"), "wrong message: %s" % p.lines)
+    shown_box(x, box[0], os.path.join(out, "missing-fonts.png"))
+    time.sleep(1)
+    check(p.process.poll() is None, "the program left before the box was read")
+    x.run("/usr/bin/xdotool", "windowfocus", "--sync", box[0])
+    x.run("/usr/bin/xdotool", "key", "Return")
+    check(p.wait_exit(20) == 0, "dismissing the box did not end the program")
+    check(not os.path.exists(settings_file(home)), "the settings file was opened")
+    p.check_clean()
+
+
+def scenario_manifests(x, program, home, out, **_):
+    root = os.path.join(home, "www")
+    os.makedirs(root)
+    log_path = os.path.join(home, "server.log")
+    port = free_port()
+    with open(log_path, "w") as log:
+        server = subprocess.Popen(["/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", str(port)],
+                                  cwd=root, stdout=subprocess.DEVNULL, stderr=log)
+    try:
+        check(wait_for(lambda: socket.socket().connect_ex(("127.0.0.1", port)) == 0, 10), "no local server")
+        write_settings(home, {"CloseAction": 1})
+        p = Program(x, program, home, {"MIXORA_TEST_UPDATE_HOST": "127.0.0.1:%d" % port})
+        window = main_window(x, p)
+        logged = [m.group(1) for m in re.finditer(r'"GET (\S+) ', open(log_path).read())]
+        check(logged == MANIFESTS, "server saw %s" % logged)
+        check(not p.saw("trace: initialise: update notice"), "an update prompt without a release in the manifest")
+        click_close_button(x, window)
+        check(p.wait_exit(20) == 0, "did not quit")
+        p.check_clean()
+
+        # A newer release in the general manifest: the update prompt opens right after start-up.
+        with open(os.path.join(root, MANIFESTS[0][1:]), "w") as f:
+            f.write('{"talmir-cohera-manifest": {"windows": {"main-version": '
+                    '{"update-version": "1.3.48", "download-URL": "127.0.0.1/CoheraInstaller.msi"}}}}')
+        p = Program(x, program, home, {"MIXORA_TEST_UPDATE_HOST": "127.0.0.1:%d" % port})
+        window = main_window(x, p)
+        check(p.saw("trace: initialise: update notice"), "no update prompt for a newer release")
+        click_close_button(x, window)
+        check(p.wait_exit(20) == 0, "did not quit")
+        p.check_clean()
+    finally:
+        server.terminate()
+        server.wait(5)
+
+    # Nobody listens: each request fails at once and the window still opens promptly.
+    p = Program(x, program, home, {"MIXORA_TEST_UPDATE_HOST": "127.0.0.1:%d" % free_port()})
+    window = main_window(x, p)
+    fetch = p.when("trace: initialise: application updater") - p.when("trace: initialise: manifests")
+    print("manifests with the server down took %.2f s; window after %.2f s" % (fetch, time.monotonic() - p.started))
+    check(fetch < 3.0, "the manifest requests took %.2f s" % fetch)
+    check(not p.saw("trace: initialise: update notice"), "an update prompt while offline")
+    click_close_button(x, window)
+    check(p.wait_exit(20) == 0, "did not quit")
+
+
+def scenario_keys(x, program, home, out, **_):
+    x.start_tray_host()   # another window to move the focus to
+    write_settings(home, {"CloseAction": 1})
+    p = Program(x, program, home, {"MIXORA_TEST_PADS": "1"})
+    window = main_window(x, p)
+    check(wait_for(lambda: p.saw("trace: initialise: done"), 10), "start-up never finished")
+    x.run("/usr/bin/xdotool", "windowfocus", "--sync", window)
+    time.sleep(0.3)
+
+    def pads():
+        return [line for _, line in p.lines if line.startswith("pad ")]
+
+    x.run("/usr/bin/xdotool", "keydown", "ctrl+3")
+    check(wait_for(lambda: pads() == ["pad 18 pressed"], 5), "Ctrl+3 in bank 2: %s" % pads())
+    x.run("/usr/bin/xdotool", "keyup", "ctrl+3")
+    check(wait_for(lambda: pads()[1:] == ["pad 18 released"], 5), "key-up: %s" % pads())
+
+    x.run("/usr/bin/xdotool", "keydown", "ctrl+3")
+    check(wait_for(lambda: len(pads()) == 3, 5), "second press: %s" % pads())
+    x.run("/usr/bin/xdotool", "windowfocus", "--sync", x.tray_window())
+    check(wait_for(lambda: pads()[3:] == ["pad 18 released"], 5), "focus loss: %s" % pads())
+    x.run("/usr/bin/xdotool", "keyup", "ctrl+3")
+
+    x.run("/usr/bin/xdotool", "windowfocus", "--sync", window)
+    time.sleep(0.3)
+    x.run("/usr/bin/xdotool", "keydown", "ctrl+shift+3")
+    time.sleep(1.0)
+    x.run("/usr/bin/xdotool", "keyup", "ctrl+shift+3")
+    check(len(pads()) == 4, "Ctrl+Shift+3 pressed a pad: %s" % pads())
+
+    click_close_button(x, window)
+    check(p.wait_exit(20) == 0, "did not quit")
+    p.check_clean()
+
+
+def scenario_close_actions(x, program, home, out, **_):
+    x.start_tray_host()
+    write_settings(home, {"CloseAction": 0})
+    p = Program(x, program, home)
+    window = main_window(x, p)
+    check(wait_for(lambda: x.tray_icons(), 5), "the tray icon did not dock")
+
+    # 0: ask. Untick "ask each time", then keep running in the background.
+    click_close_button(x, window)
+    prompt = wait_for(lambda: quit_prompt(x), 5)
+    check(prompt, "close action 0 showed no quit prompt")
+    time.sleep(0.3)
+    x.screenshot(os.path.join(out, "quit-prompt.png"))
+    left, top, _, _ = x.geometry(prompt)
+    x.click(left + 1 + 40, top + 27 + 166)          # the ask-each-time toggle
+    x.click(left + 1 + 30 + 106, top + 27 + 91 + 21)  # run in background
+    check(wait_for(lambda: p.saw("trace: hide: to the tray"), 5), "the prompt did not hide the window")
+    check(wait_for(lambda: not x.windows("^%s$" % TITLE), 5), "the window is still on screen")
+
+    # A tray click brings it back.
+    icon = x.tray_icons()[0]
+    x.click(icon[0] + icon[2] // 2, icon[1] + icon[3] // 2)
+    check(wait_for(lambda: x.windows("^%s$" % TITLE), 5), "a tray click did not show the window")
+
+    # 2 is now stored: the next close hides without asking.
+    window = x.windows("^%s$" % TITLE)[0]
+    hides = len([l for _, l in p.lines if l == "trace: hide: to the tray"])
+    click_close_button(x, window)
+    check(wait_for(lambda: len([l for _, l in p.lines if l == "trace: hide: to the tray"]) == hides + 1, 5),
+          "close action 2 did not hide")
+    check(quit_prompt(x) is None, "the prompt came back")
+
+    # The tray menu's Quit ends the program whatever the close action.
+    icon = x.tray_icons()[0]
+    before = set(x.windows(""))
+    x.click(icon[0] + icon[2] // 2, icon[1] + icon[3] // 2, button=3)
+    check(wait_for(lambda: set(x.windows("")) - before, 5), "the tray menu did not open")
+    time.sleep(0.3)
+    x.run("/usr/bin/xdotool", "key", "Down", "Down", "Return")
+    check(p.wait_exit(20) == 0, "the tray menu's Quit did not end the program")
+    check('name="CloseAction" val="2"' in open(settings_file(home)).read(), "close action 2 was not stored")
+    p.check_clean()
+
+    # No tray host: hiding would strand the window, so it is minimised instead.
+    x.tray.terminate()
+    x.tray.wait(5)
+    x.tray = None
+    p = Program(x, program, home)
+    window = main_window(x, p)
+    click_close_button(x, window)
+    check(wait_for(lambda: p.saw("trace: hide: minimised, no tray host"), 5), "no fallback without a tray host")
+    check(x.windows("^%s$" % TITLE), "the window left the screen with no tray to bring it back")
+    p.kill()
+
+
+def scenario_second_launch(x, program, home, out, **_):
+    x.start_tray_host()
+    write_settings(home, {"CloseAction": 2})
+    first = Program(x, program, home)
+    window = main_window(x, first)
+    check(wait_for(lambda: first.saw("trace: initialise: done"), 10), "start-up never finished")
+    click_close_button(x, window)
+    check(wait_for(lambda: not x.windows("^%s$" % TITLE), 5), "the window did not hide")
+
+    second = Program(x, program, home)
+    check(second.wait_exit(20) == 0, "the second launch did not leave")
+    check(not second.saw("trace: initialise: instance lock"), "the second launch started up")
+    check(wait_for(lambda: x.windows("^%s$" % TITLE), 5), "the first window did not come back")
+    check(first.process.poll() is None, "the first instance ended")
+    first.kill()
+
+
+def scenario_clean_exit(x, program, home, out, **_):
+    write_settings(home, {"CloseAction": 1})
+    p = Program(x, program, home)
+    window = main_window(x, p)
+    check(wait_for(lambda: p.saw("trace: initialise: done"), 10), "start-up never finished")
+    click_close_button(x, window)
+    check(p.wait_exit(30) == 0, "did not quit cleanly")
+    time.sleep(0.2)
+    p.check_clean()
+    steps = [line[len("trace: initialise: "):] for _, line in p.lines if line.startswith("trace: initialise: ")]
+    check(steps == STARTUP_ORDER, "start-up order %s" % steps)
+    steps = [line[len("trace: shutdown: "):] for _, line in p.lines if line.startswith("trace: shutdown: ")]
+    check(steps == SHUTDOWN_ORDER, "shutdown order %s" % steps)
+    check('name="WindowState"' in open(settings_file(home)).read(), "the window size was not saved")
+
+
+def scenario_restart(x, program, home, out, **_):
+    write_settings(home, {"CloseAction": 1})
+    p = Program(x, program, home, {"MIXORA_TEST_RESTART": "1"})
+    check(wait_for(lambda: len([l for _, l in p.lines if l == "trace: initialise: done"]) == 2, 20),
+          "no second start-up: %s" % [l for _, l in p.lines][-10:])
+    steps = [l for _, l in p.lines if l.startswith("trace: ")]
+    restart = steps.index("trace: restart")
+    check(steps[restart + 1:restart + 1 + len(SHUTDOWN_ORDER)] == ["trace: shutdown: " + s for s in SHUTDOWN_ORDER],
+          "the restart did not shut down first: %s" % steps[restart:restart + 10])
+    check(steps[restart + 1 + len(SHUTDOWN_ORDER)] == "trace: initialise: instance lock", "the lock was not taken again")
+    window = main_window(x, p)
+    click_close_button(x, window)
+    check(p.wait_exit(20) == 0, "did not quit after the restart")
+    p.check_clean()
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__)
+        return 2
+    scenario, program, lock_holder, out = sys.argv[1:]
+    missing = [t for t in TOOLS if not os.path.exists(t)]
+    if missing:
+        print("skipped: missing " + " ".join(missing))
+        return 77
+
+    os.makedirs(out, exist_ok=True)
+    home = tempfile.mkdtemp(prefix="mixora-acceptance-")
+    x = XServer()
+    try:
+        globals()["scenario_" + scenario](x, program=program, home=home, out=out, lock_holder=lock_holder)
+        print("passed: " + scenario)
+        return 0
+    except Failure as failure:
+        print("FAILED: %s: %s" % (scenario, failure))
+        return 1
+    finally:
+        x.stop()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -5,29 +5,21 @@ that appear twice are exactly the six it names (each time with the same text), a
 reader finds every key of the list.
 
 usage: check_localisation_keys.py DUMP_PROGRAM TABLE_FILE NOTES_DIR   (exit 77: notes not available)"""
-import glob
 import os
 import re
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference_text import find_section  # noqa: E402
 
 ENTRY = re.compile(r'^"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"?')
 TWICE = {"DUNMOR", "COMPRESSOR", "EXCITER/DUNMOR", "NOISE_GATE", "SOUNDS", "ACTIVE"}
 
 
-def find_section(notes_dir):
-    for path in sorted(glob.glob(os.path.join(notes_dir, "*.md"))):
-        text = open(path, encoding="utf-8").read()
-        m = re.search(r"^# [^\n]*Localisation table and interface fonts\n", text, re.M)
-        if m:
-            end = text.find("\n# ", m.end())
-            return text[m.end():end if end >= 0 else None]
-    return None
-
 
 def main():
     dump, table_file, notes_dir = sys.argv[1:4]
-    section = find_section(notes_dir) if os.path.isdir(notes_dir) else None
+    section = find_section(notes_dir, "Localisation table and interface fonts")
     if section is None:
         print("reference texts not found; localisation key check skipped")
         return 77

@@ -5,13 +5,14 @@ in single precision), the kinds with their ranges and intervals, and the shown d
 
 usage: check_schema_tables.py DUMP_PROGRAM NOTES_DIR   (exit 77: notes not available, skipped)"""
 import ast
-import glob
 import math
 import os
 import re
 import struct
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference_text import find_section, table_rows  # noqa: E402
 
 
 def f32(x):
@@ -50,27 +51,6 @@ def eval32(expr):
     return ev(ast.parse(text, mode="eval"))
 
 
-def section(notes_dir, title):
-    for path in sorted(glob.glob(os.path.join(notes_dir, "*.md"))):
-        text = open(path, encoding="utf-8").read()
-        m = re.search(r"^# [^\n]*: %s\n" % re.escape(title), text, re.M)
-        if m:
-            end = text.find("\n# ", m.end())
-            return text[m.end():end if end >= 0 else None]
-    return None
-
-
-def rows(text, header_start):
-    """The rows of every table whose header row starts with header_start, as lists of cells."""
-    out = []
-    lines = text.splitlines()
-    for i, line in enumerate(lines):
-        if line.startswith("| " + header_start + " |"):
-            j = i + 2
-            while j < len(lines) and lines[j].startswith("|"):
-                out.append([c.strip() for c in lines[j].strip().strip("|").split("|")])
-                j += 1
-    return out
 
 
 KINDS = {"flag": "flag", "Parameter": "linear", "Pan": "pan", "Slope": "slope", "Ratio": "ratio",
@@ -158,8 +138,8 @@ def check_shown(label, shown, scaled, text, flag_text, failures):
 
 def main():
     dump, notes_dir = sys.argv[1], sys.argv[2]
-    chain = section(notes_dir, "Channel effect chain") if os.path.isdir(notes_dir) else None
-    pads = section(notes_dir, "Console pad records") if os.path.isdir(notes_dir) else None
+    chain = find_section(notes_dir, ": Channel effect chain")
+    pads = find_section(notes_dir, ": Console pad records")
     if chain is None or pads is None:
         print("reference texts not found; schema table check skipped")
         return 77
@@ -168,7 +148,7 @@ def main():
     failures = []
 
     # A fresh channel: every group's table, in group order.
-    expected = [(r[0].strip('"'), r[1], r[2], r[3], r[4], "", r[5]) for r in rows(chain, "identifier")]
+    expected = [(r[0].strip('"'), r[1], r[2], r[3], r[4], "", r[5]) for r in table_rows(chain, "| identifier |")]
     if len(expected) != 47:
         failures.append("channel tables: %d rows read, expected 47" % len(expected))
     check_parameters(nodes["CHANNEL"], expected, failures, "CHANNEL")
@@ -176,7 +156,7 @@ def main():
         failures.append("CHANNEL: %d properties, expected %d" % (len(nodes["CHANNEL"]["props"]), len(expected)))
 
     # The effect set of pad 3.
-    effects = [r for r in rows(pads, "block")]
+    effects = [r for r in table_rows(pads, "| block |")]
     expected = [(r[1].strip('"'), r[2], r[3], r[4], r[5], r[6], r[7]) for r in effects if r[2] != "int"]
     check_parameters(nodes["EFFECTS_PARAMETERS"], expected, failures, "EFFECTS_PARAMETERS")
     fx_props = nodes["EFFECTS_PARAMETERS"]["props"]
@@ -185,7 +165,7 @@ def main():
 
     # Pad 5: identifiers and types in order, and the defaults. The two request signals write nothing
     # until a request is made.
-    pad_rows = [r for r in rows(pads, "#") if "SyncSignal" not in r[2]]
+    pad_rows = [r for r in table_rows(pads, "| # |") if "SyncSignal" not in r[2]]
     if len(pad_rows) != 44:
         failures.append("pad table: %d rows besides the signals, expected 44" % len(pad_rows))
     props = nodes["PAD"]["props"]

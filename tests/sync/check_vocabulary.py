@@ -3,26 +3,18 @@
 section: every tree identifier in order and letter for letter, and every fixed string constant.
 
 usage: check_vocabulary.py DUMP_PROGRAM NOTES_DIR   (exit 77: notes not available, skipped)"""
-import glob
 import os
 import re
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference_text import find_section  # noqa: E402
 
-
-def find_section(notes_dir):
-    for path in sorted(glob.glob(os.path.join(notes_dir, "*.md"))):
-        text = open(path, encoding="utf-8").read()
-        m = re.search(r"^# [^\n]*Identifier vocabulary\n", text, re.M)
-        if m:
-            end = text.find("\n# ", m.end())
-            return text[m.end():end if end >= 0 else None]
-    return None
 
 
 def main():
     dump, notes_dir = sys.argv[1], sys.argv[2]
-    section = find_section(notes_dir) if os.path.isdir(notes_dir) else None
+    section = find_section(notes_dir, "Identifier vocabulary")
     if section is None:
         print("reference texts not found; vocabulary check skipped")
         return 77

@@ -5,40 +5,21 @@ transparent answer outside that range, and every colour id of the table (a "pale
 palette colour); and the colour picker's default list with the one of the "Colour picker" section.
 
 usage: check_look_and_feel_tables.py DUMP_PROGRAM NOTES_DIR   (exit 77: notes not available)"""
-import glob
 import os
 import re
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from reference_text import find_section, table_rows  # noqa: E402
 
 HEX = re.compile(r"`(0x[0-9a-fA-F]{8})`")
 
 
-def find_section(notes_dir, title="Look-and-feel and palette"):
-    for path in sorted(glob.glob(os.path.join(notes_dir, "*.md"))):
-        text = open(path, encoding="utf-8").read()
-        m = re.search(r"^# [^\n]*" + re.escape(title) + r"\n", text, re.M)
-        if m:
-            end = text.find("\n# ", m.end())
-            return text[m.end():end if end >= 0 else None]
-    return None
-
-
-def table_rows(section, header_start):
-    """The rows of the Markdown table whose header line starts with header_start, as lists of cells."""
-    lines = section.splitlines()
-    start = next(n for n, line in enumerate(lines) if line.startswith(header_start))
-    rows = []
-    for line in lines[start + 2:]:
-        if not line.startswith("|"):
-            break
-        rows.append([cell.strip() for cell in line.strip().strip("|").split("|")])
-    return rows
 
 
 def main():
     dump, notes_dir = sys.argv[1:3]
-    section = find_section(notes_dir) if os.path.isdir(notes_dir) else None
+    section = find_section(notes_dir, "Look-and-feel and palette")
     if section is None:
         print("reference tables not found; look-and-feel table check skipped")
         return 77

@@ -173,3 +173,7 @@ void unbindBothWays (Property_Base<Mutex, T>& a, Property_Base<Mutex, T>& b)
     b.changed.disconnect (&Property_Base<Mutex, T>::assign, &a);
     a.changed.disconnect (&Property_Base<Mutex, T>::setFromBinding, &b);
 }
+
+/** The single-threaded form, used on one thread (normally the message thread). */
+template <typename T>
+using LocalProperty = Property_Base<sigslot::detail::null_mutex, T>;

@@ -27,7 +27,9 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+    /** True for the framework: the one-instance-per-user rule is the program's own (see
+        runMixoraApplication), since the framework's lock would be shared by every user. */
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;

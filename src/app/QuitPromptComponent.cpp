@@ -16,6 +16,7 @@ QuitPromptComponent::QuitPromptComponent (ApplicationSettings* s, QuitHandler* q
 
     for (auto* b : { &runInBackgroundButton, &quitButton })
     {
+        b->setComponentID ("Outlined");   // the look-and-feel draws buttons of this ID with an outline
         b->setColour (juce::TextButton::buttonColourId, promptBackground);
         b->addListener (this);
     }

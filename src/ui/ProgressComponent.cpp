@@ -137,8 +137,12 @@ void ProgressComponent::resized()
     button.setBounds ((W - bw) / 2, (A - bh) / 2 + H - A, bw, bh);
 }
 
-void ProgressComponent::mouseUp (const juce::MouseEvent&)
+void ProgressComponent::mouseUp (const juce::MouseEvent& e)
 {
+    // A press on the box that the user drags off before letting go is no click.
+    if (! getLocalBounds().contains (e.getPosition()))
+        return;
+
     if (auto onClick = lookAndFeel.get().onClick)
         onClick();
 }

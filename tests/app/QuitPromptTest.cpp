@@ -1,6 +1,7 @@
 #include <app/AboutBox.h>
 #include <app/Localisation.h>
 #include <app/QuitPromptWindow.h>
+#include <ui/TalmirLookAndFeel.h>
 
 #include <support/MessageLoop.h>
 #include <support/TemporaryHome.h>
@@ -93,9 +94,37 @@ TEST_F (QuitPromptTest, Layout)
     EXPECT_EQ (component.runInBackgroundButton.getBounds(), juce::Rectangle<int> (30, 91, 213, 42));
     EXPECT_EQ (component.quitButton.getBounds(), juce::Rectangle<int> (254, 91, 213, 42));
     EXPECT_EQ (component.askEachTimeToggle.getBounds(), juce::Rectangle<int> (29, 155, component.getWidth() - 58, 22));
-    EXPECT_EQ (component.quitButton.getName(), "Outlined");
     EXPECT_EQ (component.quitButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff282828));
     EXPECT_EQ (component.quitButton.getButtonText(), "Quit COHERA");
+}
+
+TEST_F (QuitPromptTest, BothButtonsAreDrawnOutlined)
+{
+    LocalProperty<juce::String> language { "en" };
+    TalmirLookAndFeel lookAndFeel { language };
+    component.setLookAndFeel (&lookAndFeel);
+
+    for (auto* button : { &component.runInBackgroundButton, &component.quitButton })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        const auto image = component.createComponentSnapshot (button->getBounds(), false);
+        const int middle = image.getHeight() / 2;
+
+        // A grey edge one pixel wide on every side, then the button's own fill.
+        for (const auto& edge : { juce::Point<int> (0, middle), juce::Point<int> (image.getWidth() - 1, middle),
+                                  juce::Point<int> (image.getWidth() / 2, 0), juce::Point<int> (image.getWidth() / 2, image.getHeight() - 1) })
+        {
+            // Smoothing may blend the outer column a little.
+            const auto pixel = image.getPixelAt (edge.x, edge.y);
+            EXPECT_NEAR (pixel.getRed(), 0xaa, 4) << edge.toString();
+            EXPECT_EQ (pixel.getRed(), pixel.getGreen());
+            EXPECT_EQ (pixel.getRed(), pixel.getBlue());
+        }
+
+        EXPECT_EQ (image.getPixelAt (2, middle).getARGB(), 0xff282828u);
+    }
+
+    component.setLookAndFeel (nullptr);
 }
 
 TEST (AboutBox, StripsFromTheTop)

@@ -159,6 +159,15 @@ TEST (ProgressOverlay, ButtonAndBoxClicksAreSeparate)
     EXPECT_EQ (buttonCalls, 1);
     EXPECT_EQ (clickCalls, 1);
 
+    // Pressed on the box, released outside it: no click.
+    box.setBounds (0, 0, 300, 126);
+    for (const auto outside : { juce::Point<float> (-4.0f, 5.0f), juce::Point<float> (5.0f, 130.0f), juce::Point<float> (301.0f, 60.0f) })
+    {
+        SCOPED_TRACE (outside.toString());
+        box.mouseUp (uitest::mouseEventAt (box, outside));
+        EXPECT_EQ (clickCalls, 1);
+    }
+
     // Empty functions are simply not called.
     overlay.lookAndFeel.set (exportRecord());
     box.mouseUp (uitest::mouseEventAt (box, { 5.0f, 5.0f }));

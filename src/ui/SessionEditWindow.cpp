@@ -8,6 +8,11 @@ SessionEditWindow::SessionEditWindow()
     setScaledContent (&body);
     setVisible (false);
     shownConnection = shown.changed.connect ([this] (bool on) {
+        // Until the assignment pages exist the request is only recorded: an empty window would
+        // show the user nothing to do.
+        if (! hasAssignmentPages)
+            return;
+
         if (on)
             centreWithSize (getWidth(), getHeight());
         setVisible (on);

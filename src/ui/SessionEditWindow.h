@@ -4,10 +4,14 @@
 
 #include <app/ScalableWindow.h>
 
-/** The channel-assignment window. It is on screen while shown is true. */
+/** The channel-assignment window. It is on screen while shown is true, once its pages exist; for now
+    the window has no pages and stays off screen, keeping the requested steps. */
 class SessionEditWindow : public ScalableWindow
 {
 public:
+    /** Whether the window has its assignment pages (none yet). */
+    static constexpr bool hasAssignmentPages = false;
+
     SessionEditWindow();
     ~SessionEditWindow() override;
 

@@ -113,6 +113,7 @@ TEST_F (MainWindowTest, FirstRunOpensTheChannelAssignment)
     auto& assignment = window->getMainComponent()->sessionEditWindow;
 
     EXPECT_TRUE (assignment.shown.get());
+    EXPECT_EQ (assignment.isVisible(), SessionEditWindow::hasAssignmentPages) << "an empty window opened";
     EXPECT_EQ (assignment.secondStep.get(), SessionEdit::Step::first);
     EXPECT_EQ (assignment.thirdStep.get(), SessionEdit::Step::second);
     EXPECT_EQ (engine->firmwareWatcher.getNumChecks(), 1);

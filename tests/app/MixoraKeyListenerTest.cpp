@@ -111,14 +111,20 @@ TEST_F (KeyListenerTest, BankChangeReleasesAndTheHeldKeyPressesTheNewBank)
 
 TEST_F (KeyListenerTest, KeyUpReleasesThePadItsSlotHeld)
 {
+    pads.bank.set (2);
     press ('3');
-    ASSERT_TRUE (pressed (2));
+    ASSERT_TRUE (pressed (18));
 
-    // Conditions still hold, so the key-up acts: it must release pad 2, not the pad its slot would
-    // name now.
-    release ('3');
-    EXPECT_FALSE (pressed (2));
-    EXPECT_FALSE (pads.getPad (-1).pressed.get());
+    // The bank moves without a word (a change the listener does not hear), so the slot now names
+    // pad 2: the key-up must still let go of pad 18, the pad it pressed, and leave pad 2 alone.
+    int otherPadChanges = 0;
+    pads.getPad (2).pressed.changed.connect ([&] (bool) { ++otherPadChanges; });
+    pads.bank.value = 0;
+
+    EXPECT_TRUE (release ('3'));
+    EXPECT_FALSE (pressed (18));
+    EXPECT_EQ (otherPadChanges, 0);
+    EXPECT_EQ (listener->getHeldPads()[2], -1);
 }
 
 TEST_F (KeyListenerTest, EveryReleasePathLetsGo)

@@ -6,12 +6,44 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace
 {
-const std::vector<std::uint16_t> startupOrder { 21, 31, 30, 46, 45, 42, 41, 28, 26, 35, 8,  53, 74, 76, 84, 70,
-                                                68, 88, 86, 106, 105, 97, 95, 99, 125, 129, 51, 58, 62, 56, 85 };
+struct Row
+{
+    std::uint16_t productId;
+    const char* name;
+    std::optional<FirmwareVersion> minimum;
+};
+
+const FirmwareVersion receivers { 2, 1, 9 };
+const FirmwareVersion betrin { 0, 0, 2 };
+
+// The start-up table as the catalogue must hold it, in order.
+const std::vector<Row> startupTable {
+    { 21, "TALMIR Lornic Mini", {} }, { 31, "Penrik II RX", receivers }, { 30, "", receivers },
+    { 46, "Penrik II RX", receivers }, { 45, "", receivers }, { 42, "Penrik II RX", receivers },
+    { 41, "", receivers }, { 28, "TALMIR Sobrin", {} }, { 26, "TALMIR Quarn", {} },
+    { 35, "TALMIR Ubrix", {} }, { 8, "TALMIR Wendro v2", {} }, { 53, "TALMIR Lornic+", {} },
+    { 74, "TALMIR Zelbin USB", {} }, { 76, "TALMIR Ombril", {} }, { 84, "TALMIR Ombril", {} },
+    { 70, "Betrin RX", betrin }, { 68, "", betrin }, { 88, "Kestal RX", {} },
+    { 86, "", {} }, { 106, "Nolvar", {} }, { 105, "", {} },
+    { 97, "Penrik RX", {} }, { 95, "", {} }, { 99, "", {} },
+    { 125, "Nolvar CAMERA", {} }, { 129, "Nolvar CAMERA", {} }, { 51, "TALMIR Pettar", {} },
+    { 58, "TALMIR Nimsel", {} }, { 62, "TALMIR Hadrel", {} }, { 56, "", {} },
+    { 85, "Brozel", {} },
+};
+
+std::vector<std::uint16_t> productIdsOf (const std::vector<Row>& rows)
+{
+    std::vector<std::uint16_t> ids;
+    for (const auto& row : rows)
+        ids.push_back (row.productId);
+    return ids;
+}
 
 class StartupCatalogue : public testing::Test
 {
@@ -31,26 +63,27 @@ protected:
 constexpr auto maker = BuildSettings::makerVendorId;
 } // namespace
 
-TEST_F (StartupCatalogue, CatalogueAndWorkingListFollowTheTableOrder)
+TEST_F (StartupCatalogue, CatalogueHoldsTheWholeTableInOrder)
 {
+    const auto startupOrder = productIdsOf (startupTable);
     EXPECT_EQ (askedFor, startupOrder);
 
-    std::vector<std::uint16_t> catalogueIds, workingIds;
-    for (const auto& d : deviceCatalogue)
-        catalogueIds.push_back (d.productId);
+    ASSERT_EQ (deviceCatalogue.size(), startupTable.size());
+    auto entry = deviceCatalogue.begin();
+    for (size_t i = 0; i < startupTable.size(); ++i, ++entry)
+    {
+        const auto& row = startupTable[i];
+        SCOPED_TRACE ("row " + std::to_string (i + 1) + ", product " + std::to_string (row.productId));
+        EXPECT_EQ (entry->productId, row.productId);
+        EXPECT_EQ (entry->name, row.name);
+        EXPECT_EQ (entry->minimum, row.minimum);
+        EXPECT_EQ (entry->latest, (FirmwareVersion { 1, 2, (std::uint8_t) row.productId }));
+    }
+
+    std::vector<std::uint16_t> workingIds;
     for (const auto& row : supportedUsbDevices)
         workingIds.push_back (row.productId);
-
-    EXPECT_EQ (catalogueIds, startupOrder);
     EXPECT_EQ (workingIds, startupOrder);
-
-    const auto& first = deviceCatalogue.front();
-    EXPECT_EQ (first.name, "TALMIR Lornic Mini");
-    EXPECT_FALSE (first.minimum.has_value());
-    EXPECT_EQ (first.latest, (FirmwareVersion { 1, 2, 21 }));
-    EXPECT_EQ (std::next (deviceCatalogue.begin())->minimum, (FirmwareVersion { 2, 1, 9 }));
-    EXPECT_EQ (std::next (deviceCatalogue.begin(), 16)->minimum, (FirmwareVersion { 0, 0, 2 }));
-    EXPECT_EQ (std::next (deviceCatalogue.begin(), 29)->name, "");
 }
 
 TEST_F (StartupCatalogue, LookupsAfterStartUp)

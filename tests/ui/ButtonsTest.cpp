@@ -115,10 +115,36 @@ TEST (ClearButton, StrokesAtAlphaCC)
     uitest::saveForReview (image, "ClearButton");
 }
 
-TEST (ClearButton, DefaultColourIsGrey)
+TEST (ClearButton, OnlyANewColourRepaints)
 {
+    /** Counts the repaints the component asks for. */
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        explicit RepaintCounter (int& n) : count (n) {}
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++count; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+        void releaseResources() override {}
+        int& count;
+    };
+
     ClearButton button;
-    EXPECT_EQ (button.colour.get().getARGB(), 0xff424242u);
+    button.setSize (40, 40);
+    button.setVisible (true);
+    int repaints = 0;
+    button.setCachedComponentImage (new RepaintCounter (repaints));
+    repaints = 0;   // installing the counter repaints once
+
+    button.colour.set (juce::Colour (0xff424242));   // the colour it starts with
+    EXPECT_EQ (repaints, 0);
+
+    button.colour.set (juce::Colour (0xff3d8ae4));
+    EXPECT_GT (repaints, 0);
+
+    repaints = 0;
+    button.colour.set (juce::Colour (0xff3d8ae4));
+    EXPECT_EQ (repaints, 0);
+    button.setCachedComponentImage (nullptr);
 }
 
 TEST (WindowButtons, CloseAndMinimiseAreWhiteGlyphs)

@@ -3,6 +3,7 @@
 #include "SyncFuzzConsole.h"
 
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -81,6 +82,17 @@ int main (int argc, char** argv)
         pads.removeChild (1, nullptr);
         mixer.removeChild (0, nullptr);
         write (folder, "structure_changes", r.out.getMemoryBlock());
+    }
+    {
+        // Colours arrive as text; a console that sends a number, and one that is no number at all,
+        // must still read as a defined colour.
+        auto console = makeConsole();
+        Recorder r (console);
+        auto mixer = console.getChildWithName (MIXER);
+        for (const double d : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), 1.0e300, -5.5, 4294967295.0 })
+            mixer.setProperty ("colour", d, nullptr);
+        write (folder, "colour_numbers", r.out.getMemoryBlock());
     }
     {
         auto console = makeConsole();

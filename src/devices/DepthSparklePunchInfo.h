@@ -13,5 +13,5 @@ struct DepthSparklePunchInfo
     Property_Base<sigslot::detail::null_mutex, std::uint8_t> sparkle;  // exciter
     Property_Base<sigslot::detail::null_mutex, std::uint8_t> punch;    // compressor and gate
     Property_Base<sigslot::detail::null_mutex, bool> advancedProcessing; // blocks edited directly; knobs do not drive them
-    Property_Base<sigslot::detail::null_mutex, bool> bypassProcessing;
+    Property_Base<sigslot::detail::null_mutex, bool> bypassProcessing;   // true: the processing is bypassed
 };

@@ -142,8 +142,6 @@ void ChannelSyncTreeBridge::onEnabledChanged (bool on)
 
     bypassBridge = makeChannelBoolBridge (enhancers.bypassProcessing, tree, channelIndex, IDs::CHANNEL,
                                           IDs::channelBypassProcessing);
-    bypassBridge->toSync = [] (bool on) { return ! on; };
-    bypassBridge->fromSync = [] (bool bypassed) { return ! bypassed; };
     bypassBridge->propertyChanged (bypassBridge->getProperty().get());
 
     highPassBridges = makeHighPassGroup();

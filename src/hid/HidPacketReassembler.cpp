@@ -26,11 +26,7 @@ HidPacketReassembler::Result HidPacketReassembler::add (const void* data, std::s
         message.setSize (0);
         collected = 0;
         if (length == 0)
-        {
-            if (std::any_of (packet + std::min (size, offset), packet + size, [] (auto b) { return b != 0; }))
-                return Result::broken;
-            return Result::complete;
-        }
+            return Result::complete;   // an empty message; the rest of the packet is padding
         // The announced length is bounded above, so it is reserved once here.
         message.setSize (length, false);
         expectedLength = length;
@@ -45,15 +41,9 @@ HidPacketReassembler::Result HidPacketReassembler::add (const void* data, std::s
     if (collected < expectedLength)
         return Result::incomplete;
 
-    // The message ended inside this packet: the rest must be padding.
-    const bool padded = std::all_of (packet + offset + take, packet + size, [] (auto b) { return b == 0; });
+    // Whatever follows the message's end in this packet is padding, whatever it holds.
     expectedLength = 0;
     collected = 0;
-    if (! padded)
-    {
-        message.setSize (0);
-        return Result::broken;
-    }
     return Result::complete;
 }
 

@@ -7,8 +7,7 @@
 
 /** Joins console-link packets (see HidPacketiser) back into messages. The length a first packet
     announces comes from the peer: above maxMessageLength it is refused before anything is reserved.
-    Bytes after a message's end in its last packet must be the zero padding; anything else means a
-    packet was lost or doubled and the framing can no longer be trusted. */
+    Bytes after a message's end in its last packet are padding and ignored, whatever they hold. */
 class HidPacketReassembler
 {
 public:
@@ -19,7 +18,7 @@ public:
     {
         incomplete, // more packets needed
         complete,   // a whole message is ready: getMessage()
-        broken      // the framing is lost; the partial message was dropped
+        broken      // the announced length is beyond the bound; nothing was kept
     };
 
     /** Adds the next packet (up to 255 bytes; a shorter one counts as zero-padded). */

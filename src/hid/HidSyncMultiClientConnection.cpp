@@ -3,15 +3,23 @@
 #include "HidDevices.h"
 #include "HidReports.h"
 
+#include <sync/SyncMessageCheck.h>
+
 namespace
 {
-// How long the transmit thread waits for a packet when its queue is empty.
-constexpr int idleWaitMs = 100;
-// Between two packets of a burst the transmit thread gives the registry's map lock to the receive
-// thread and the pollers for a moment, so a long message does not starve them.
-constexpr int burstPauseMs = 1;
-// How long the receive thread waits between looks for an absent device.
+// After each pass the transmit thread waits this long unless woken: the console's pacing.
+constexpr int transmitWaitMs = 100;
+// How long the receive thread waits between looks for an absent device, rather than spinning.
 constexpr int absentDeviceWaitMs = 10;
+
+/** Whether the message keeps the link: an empty one (a zero length, delivered as it is), the full-sync
+    request, or one that passes the tree's bounds check. */
+bool isAcceptableMessage (const juce::MemoryBlock& message)
+{
+    return message.isEmpty()
+        || SyncMessageCheck::isFullSyncRequest (message.getData(), message.getSize())
+        || SyncMessageCheck::checkMessage (message.getData(), message.getSize()) == SyncMessageCheck::Result::valid;
+}
 } // namespace
 
 HidSyncMultiClientConnection::HidSyncMultiClientConnection (HidDevices& r, int id) : deviceId (id), registry (r) {}
@@ -90,6 +98,12 @@ bool HidSyncMultiClientConnection::isLinkRunning() const
         && receiveThread.isThreadRunning() && ! receiveThread.threadShouldExit();
 }
 
+std::size_t HidSyncMultiClientConnection::getNumQueuedPackets() const
+{
+    std::lock_guard guard (transmitLock);
+    return transmitQueue.size();
+}
+
 void HidSyncMultiClientConnection::TransmitThread::stop()
 {
     signalThreadShouldExit();
@@ -101,7 +115,6 @@ void HidSyncMultiClientConnection::TransmitThread::run()
     while (! threadShouldExit())
     {
         std::optional<Packet> packet;
-        bool more = false;
         {
             std::lock_guard guard (owner.transmitLock);
             // The rest of a message whose packet failed is not sent; packets may still be arriving.
@@ -115,7 +128,6 @@ void HidSyncMultiClientConnection::TransmitThread::run()
                 packet = std::move (owner.transmitQueue.front());
                 owner.transmitQueue.pop_front();
             }
-            more = ! owner.transmitQueue.empty();
         }
 
         if (packet)
@@ -129,7 +141,7 @@ void HidSyncMultiClientConnection::TransmitThread::run()
                 owner.writeFailedInsideMessage (packet->endsMessage);
         }
 
-        wait (more ? burstPauseMs : idleWaitMs);
+        wait (transmitWaitMs);
     }
 }
 
@@ -184,6 +196,12 @@ void HidSyncMultiClientConnection::handleAsyncUpdate()
         }
 
         const auto result = reassembler.add (packet.getData(), packet.getSize());
+        if (result == HidPacketReassembler::Result::complete && ! isAcceptableMessage (reassembler.getMessage()))
+        {
+            restartLink();
+            return;
+        }
+
         if (result == HidPacketReassembler::Result::complete)
         {
             // handling the message may clear or replace the callback: call a copy

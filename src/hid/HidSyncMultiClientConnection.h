@@ -19,9 +19,14 @@ class HidDevices;
     packets that the "HidSyncTxThread" writes as output report 3; the "HidSyncRxThread" collects input
     report 4 packets, which the message thread joins into messages again.
 
-    A broken link (a peer length beyond the limit, padding that shows a lost packet, or a failed write
-    inside a message) drops the partial message and restarts the link: the connection reports itself
-    unavailable and available again, so the client tree asks the console for a full sync. */
+    The transmit thread writes the packet at hand, then waits up to 100 ms for the next wake-up, so
+    the console sees at most one packet per wake-up or per 100 ms.
+
+    A broken link (a peer length beyond the limit, a joined message that the tree's bounds check
+    refuses, or a failed write inside a message) drops the partial message and restarts the link:
+    the connection reports itself unavailable and available again, so the client tree asks the
+    console for a full sync. After a lost or doubled packet the next length read is almost always
+    beyond the limit or the message malformed, so the link finds its framing again this way. */
 class HidSyncMultiClientConnection : public SyncMultiClient::Connection, private juce::AsyncUpdater
 {
 public:
@@ -46,6 +51,9 @@ public:
     bool isLinkRunning() const;
 
     int getDeviceId() const { return deviceId; }
+
+    /** Packets queued and not yet taken by the transmit thread. Any thread. */
+    std::size_t getNumQueuedPackets() const;
 
 private:
     struct Packet
@@ -90,7 +98,7 @@ private:
     std::deque<juce::MemoryBlock> receiveQueue;
 
     // Message thread appends, transmit thread takes.
-    std::mutex transmitLock;
+    mutable std::mutex transmitLock;
     std::deque<Packet> transmitQueue;
     // Set by the transmit thread after a packet inside a message failed: the rest of that message is
     // dropped. Guarded by transmitLock.

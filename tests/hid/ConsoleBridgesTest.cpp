@@ -87,7 +87,7 @@ TEST_F (ConsoleBridgesTest, ChannelBridgeTakesTheConsolesValuesWhenEnabledAndWri
     ConsoleChannelSettings record;
     record.highPass.frequency.set (123.0f);
     record.enhancers.depth.set (90);
-    record.enhancers.bypassProcessing.set (true);
+    record.enhancers.bypassProcessing.set (false);
 
     ChannelSyncTreeBridge bridge (tree(), record, 2);
     settle();
@@ -100,7 +100,7 @@ TEST_F (ConsoleBridgesTest, ChannelBridgeTakesTheConsolesValuesWhenEnabledAndWri
 
     EXPECT_NEAR (record.highPass.frequency.get(), fixture::hpfFrequencyHz, 1e-3);
     EXPECT_EQ (record.enhancers.depth.get(), fixture::depthPercent);
-    EXPECT_FALSE (record.enhancers.bypassProcessing.get()) << "the console's bypass is the inverse of the flag";
+    EXPECT_TRUE (record.enhancers.bypassProcessing.get()) << "the console's bypass is the record's, not inverted";
     EXPECT_NEAR (record.deesser.threshold.get(), fixture::deesserThresholdDb, 1e-3);
     EXPECT_EQ (record.pan.pan.get(), (float) fixture::channelPan);
     EXPECT_FALSE (record.eq.midOn.get());
@@ -143,7 +143,7 @@ TEST_F (ConsoleBridgesTest, ChannelChangesTravelOnceInEachDirection)
     const Case cases[] {
         { "de-esser threshold -30 dB", [&] { record.deesser.threshold.set (-30.0f); }, IDs::deesserThreshold, linear (-30, -60, 0) },
         { "depth 42", [&] { record.enhancers.depth.set (42); }, IDs::channelDepth, 0.42 },
-        { "processing on", [&] { record.enhancers.bypassProcessing.set (true); }, IDs::channelBypassProcessing, 0.0 },
+        { "bypass off", [&] { record.enhancers.bypassProcessing.set (false); }, IDs::channelBypassProcessing, 0.0 },
         { "gate hold 0.25 s", [&] { auto g = record.processing.noiseGate.get(); g.holdS = 0.25f; record.processing.noiseGate.set (g); },
           IDs::noiseGateHold, fixture::holdStored (250.0) },
         { "gate range -100 dB", [&] { auto g = record.processing.noiseGate.get(); g.rangeDb = -100.0f; record.processing.noiseGate.set (g); },

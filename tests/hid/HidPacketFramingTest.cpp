@@ -108,7 +108,7 @@ TEST (HidPacketReassembler, JoinsPacketisedMessages)
     EXPECT_EQ (reassembler.getMessage().getSize(), 0u);
 }
 
-TEST (HidPacketReassembler, BrokenFramingIsReported)
+TEST (HidPacketReassembler, OnlyAnOversizedLengthBreaksTheFraming)
 {
     using Result = HidPacketReassembler::Result;
     std::mt19937 random (3);
@@ -125,15 +125,20 @@ TEST (HidPacketReassembler, BrokenFramingIsReported)
         overLimit[(size_t) i] = static_cast<std::uint8_t> (limit >> (8 * i));
     Bytes dirtyPadding = next[0];
     dirtyPadding[254] = 1;
+    Bytes emptyWithPadding (255, 0xEE);
+    emptyWithPadding[0] = emptyWithPadding[1] = emptyWithPadding[2] = emptyWithPadding[3] = 0;
 
     const Case cases[] {
         // The peer announces 4 GiB: refused before anything is reserved (an ASan build would fail the
         // allocation).
         { "length 0xFFFFFFFF", { huge }, Result::broken },
         { "length above the limit", { overLimit }, Result::broken },
-        { "non-zero padding", { dirtyPadding }, Result::broken },
-        // A lost middle packet makes the next message's first packet the end of this one.
-        { "lost packet", { three[0], three[2], next[0] }, Result::broken },
+        // Padding is never looked at, whatever it holds.
+        { "non-zero padding", { dirtyPadding }, Result::complete },
+        { "empty message, non-zero padding", { emptyWithPadding }, Result::complete },
+        // A lost middle packet makes the next message's first packet the end of this one: the joined
+        // bytes are complete here; the link's check of the message finds the break.
+        { "lost packet", { three[0], three[2], next[0] }, Result::complete },
     };
 
     for (const auto& c : cases)

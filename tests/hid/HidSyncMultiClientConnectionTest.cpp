@@ -4,6 +4,7 @@
 #include <hid/HidSyncMultiClientConnection.h>
 #include <support/MessageLoop.h>
 
+#include <chrono>
 #include <random>
 
 using namespace hidtest;
@@ -18,6 +19,38 @@ Bytes bytesOf (const juce::MemoryBlock& b)
 {
     const auto* p = static_cast<const std::uint8_t*> (b.getData());
     return Bytes (p, p + b.getSize());
+}
+
+/** A full sync of exactly size bytes (a tree whose one property is a block of random bytes): the link
+    hands on only messages that the tree's bounds check takes. */
+Bytes treeMessage (std::size_t size, std::mt19937& random)
+{
+    for (std::size_t payload = size > 40 ? size - 40 : 0; payload <= size; ++payload)
+    {
+        juce::MemoryBlock bytes (payload);
+        for (std::size_t i = 0; i < payload; ++i)
+            static_cast<std::uint8_t*> (bytes.getData())[i] = static_cast<std::uint8_t> (random());
+
+        juce::ValueTree tree ("T");
+        tree.setProperty ("b", bytes, nullptr);
+        juce::MemoryOutputStream out;
+        out.writeByte (2);
+        tree.writeToStream (out);
+        if (out.getDataSize() == size)
+            return bytesOf (out.getMemoryBlock());
+    }
+
+    ADD_FAILURE() << "no tree message of " << size << " bytes";
+    return {};
+}
+
+/** The input report that carries one packet. */
+Bytes inputReport (const juce::MemoryBlock& packet)
+{
+    Bytes input { 4 };
+    const auto bytes = bytesOf (packet);
+    input.insert (input.end(), bytes.begin(), bytes.end());
+    return input;
 }
 
 /** A console that sends back every packet it is given, as the console's own packets. */
@@ -78,20 +111,21 @@ TEST_F (ConsoleLinkTest, MessagesRoundTripThroughALoopback)
     connection->startLink();
     EXPECT_EQ (available, 1);
 
+    // The link writes about one packet per 100 ms, so the messages stay short.
     std::mt19937 random (99);
-    std::vector<Bytes> sent;
-    for (std::size_t size : { std::size_t { 1 }, std::size_t { 251 }, std::size_t { 252 }, std::size_t { 507 },
-                              std::size_t (random() % 20000), std::size_t (random() % 200000), std::size_t { 1 } << 20 })
+    std::vector<Bytes> sent { fullSyncRequest };
+    auto request = block (fullSyncRequest);
+    connection->send (request);
+    for (std::size_t size : { std::size_t { 30 }, std::size_t { 251 }, std::size_t { 252 }, std::size_t { 507 },
+                              std::size_t { 100 } + random() % 1000 })
     {
-        Bytes message (size);
-        for (auto& b : message)
-            b = static_cast<std::uint8_t> (random());
+        const auto message = treeMessage (size, random);
         auto m = block (message);
         connection->send (m);
         sent.push_back (message);
     }
 
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == sent.size(); }, 100000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == sent.size(); }, 60000));
     for (std::size_t i = 0; i < sent.size(); ++i)
         EXPECT_TRUE (received[i] == sent[i]) << "message " << i << " of " << sent[i].size() << " bytes";
     EXPECT_EQ (unavailable, 0);
@@ -191,15 +225,79 @@ TEST_F (ConsoleLinkTest, ABrokenIncomingMessageRestartsTheLink)
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return unavailable == 1 && available == 2; }, 10000));
 
     HidPacketiser packetiser;
-    packetiser.packetise ("hello", 5, [this] (juce::MemoryBlock packet, bool)
+    packetiser.packetise (fullSyncRequest.data(), fullSyncRequest.size(), [this] (juce::MemoryBlock packet, bool)
     {
-        Bytes input { 4 };
-        const auto bytes = bytesOf (packet);
-        input.insert (input.end(), bytes.begin(), bytes.end());
-        device->pushInputReport (input);
+        device->pushInputReport (inputReport (packet));
     });
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == 1; }, 10000));
-    EXPECT_EQ (received[0], (Bytes { 'h', 'e', 'l', 'l', 'o' }));
+    EXPECT_EQ (received[0], fullSyncRequest);
+}
+
+// Padding is ignored whatever it holds; a lost packet joins the next message's first packet into a
+// message the tree's check refuses, and that restarts the link.
+TEST_F (ConsoleLinkTest, PaddingIsIgnoredAndARefusedMessageRestartsTheLink)
+{
+    connection->startLink();
+    std::mt19937 random (5);
+    HidPacketiser packetiser;
+    auto packetsOf = [&] (const Bytes& message) {
+        std::vector<juce::MemoryBlock> packets;
+        packetiser.packetise (message.data(), message.size(), [&] (juce::MemoryBlock p, bool) { packets.push_back (p); });
+        return packets;
+    };
+
+    // One message with padding of 0xEE, and an empty one padded the same way.
+    auto padded = packetsOf (fullSyncRequest)[0];
+    for (std::size_t i = 8; i < padded.getSize(); ++i)
+        padded[i] = (char) 0xEE;
+    device->pushInputReport (inputReport (padded));
+    juce::MemoryBlock empty (255, true);
+    for (std::size_t i = 4; i < empty.getSize(); ++i)
+        empty[i] = (char) 0xEE;
+    device->pushInputReport (inputReport (empty));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == 2; }, 10000));
+    EXPECT_EQ (received[0], fullSyncRequest);
+    EXPECT_EQ (received[1], Bytes {});
+    EXPECT_EQ (unavailable, 0);
+
+    // The middle packet of three is lost: the next message's first packet completes a broken one.
+    const auto three = packetsOf (treeMessage (600, random));
+    const auto next = packetsOf (treeMessage (100, random));
+    for (const auto* packet : { &three[0], &three[2], &next[0] })
+        device->pushInputReport (inputReport (*packet));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return unavailable == 1 && available == 2; }, 10000));
+    EXPECT_EQ (received.size(), 2u) << "the broken message was handed on";
+
+    // Framed cleanly again from the next first packet on.
+    const auto after = treeMessage (100, random);
+    device->pushInputReport (inputReport (packetsOf (after)[0]));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == 3; }, 10000));
+    EXPECT_EQ (received[2], after);
+}
+
+// After each packet the transmit thread waits for a wake-up or 100 ms. Once every packet of a message
+// is queued (and so every wake-up given), at most one more packet goes at once; each further one
+// waits out the 100 ms.
+TEST_F (ConsoleLinkTest, TransmitThreadPacesThePackets)
+{
+    connection->startLink();
+    std::mt19937 random (8);
+    auto m = block (treeMessage (251 + 9 * 255, random));   // ten packets
+    connection->send (m);
+    const auto queued = std::chrono::steady_clock::now();
+    ASSERT_TRUE (device->waitForWrites (10, 20000));
+
+    std::vector<testsupport::SteadyTime> after;
+    for (const auto& r : device->getWrittenReports())
+        if (r.time > queued)
+            after.push_back (r.time);
+
+    int quick = 0;
+    for (std::size_t i = 1; i < after.size(); ++i)
+        if (after[i] - after[i - 1] < std::chrono::milliseconds (90))
+            ++quick;
+
+    EXPECT_LE (quick, 1) << after.size() << " packets written after the message was queued";
 }
 
 TEST_F (ConsoleLinkTest, StartLinkForgetsAHalfReceivedMessage)
@@ -217,9 +315,9 @@ TEST_F (ConsoleLinkTest, StartLinkForgetsAHalfReceivedMessage)
 
     Bytes small (256, 0);
     small[0] = 4;
-    small[1] = 1;
-    small[5] = 0x77;
+    small[1] = 4;
+    std::copy (fullSyncRequest.begin(), fullSyncRequest.end(), small.begin() + 5);
     device->pushInputReport (small);
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return received.size() == 1; }, 10000));
-    EXPECT_EQ (received[0], Bytes { 0x77 });
+    EXPECT_EQ (received[0], fullSyncRequest);
 }

@@ -57,6 +57,15 @@ protected:
         peer.reset();
     }
 
+    /** Waits until the link has written every packet it queued, then lets the console take them in. */
+    bool linkSettled()
+    {
+        const auto link = device->getHidConnection();
+        const bool drained = link != nullptr && runMessageLoopUntil ([&] { return link->getNumQueuedPackets() == 0; }, 20000);
+        testsupport::runMessageLoopFor (250);
+        return drained;
+    }
+
     /** The session's arrival of a console: point the device at it and switch the link on. */
     bool linkUp()
     {
@@ -109,12 +118,12 @@ TEST_F (SyncTreeDeviceTest, EnablingSendsTheRequestAndTheConsoleTreeArrives)
 
     // a console change reaches the observable once, and is not echoed (the client's own messages so
     // far add the properties the device reads that the console's tree lacked)
-    testsupport::runMessageLoopFor (200);
+    ASSERT_TRUE (linkSettled());
     const int appliedBefore = peer->changesApplied;
     modeBefores = modeChanges = 0;
     peer->state.getChildWithName (IDs::SYSTEM).setProperty (IDs::transferModeType, 1, nullptr);
     ASSERT_TRUE (runMessageLoopUntil ([this] { return (int) device->transferMode.value == 1; }));
-    testsupport::runMessageLoopFor (200);
+    ASSERT_TRUE (linkSettled());
     EXPECT_EQ (modeBefores, 1);
     EXPECT_EQ (modeChanges, 1);
     EXPECT_EQ (peer->changesApplied, appliedBefore);
@@ -123,10 +132,12 @@ TEST_F (SyncTreeDeviceTest, EnablingSendsTheRequestAndTheConsoleTreeArrives)
     device->outputMultiMode.set (static_cast<OutputMultiModeType> (2));
     EXPECT_TRUE (runMessageLoopUntil ([this] { return (int) peer->state.getChildWithName (IDs::OUTPUT)[IDs::outputMultiMode] == 2; }));
 
-    // a second full sync while synced emits nothing on synced
-    peer->requestsAnswered = 0;
-    client.sendFullSync(); // harmless: the console ignores what it cannot apply
-    testsupport::runMessageLoopFor (100);
+    // a second full sync from the console while synced: adopted, and synced stays as it was
+    const auto firstRoot = client.getRoot();
+    peer->sendFullSync();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return client.getRoot() != firstRoot; }, 10000));
+    testsupport::runMessageLoopFor (50);
+    EXPECT_TRUE (device->synced.value);
     EXPECT_EQ (syncedChanges, 1);
 }
 

@@ -21,6 +21,9 @@ public:
     ScriptedConsole (ScriptedHidDevice& device, juce::ValueTree consoleState);
     ~ScriptedConsole() override;
 
+    /** Sends the whole tree unasked, as a console does after a change of its own state. */
+    void sendFullSync() { sendFullSyncCallback(); }
+
     juce::ValueTree state;           // the console's tree; change it to send changes
     int requestsAnswered = 0;        // full-sync requests seen
     int changesApplied = 0;          // client messages applied

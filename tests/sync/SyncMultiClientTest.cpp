@@ -165,6 +165,17 @@ TEST (SyncMultiClient, FullSyncRequestIsAnsweredOnlyOnceSynced)
     link->bringUp();
     EXPECT_EQ (link->sent.size(), 3u);   // only the new request
     EXPECT_EQ (link->sent[2], fullSyncRequest());
+
+    // The mirror still has its tree, but it is not synced again yet: the request is held back too.
+    ASSERT_TRUE (client.getRoot().isValid());
+    ASSERT_FALSE (client.isSynced());
+    link->deliver (fullSyncRequest());
+    EXPECT_EQ (link->sent.size(), 3u);
+
+    link->deliver (fullSyncOf (console));
+    link->deliver (fullSyncRequest());
+    ASSERT_EQ (link->sent.size(), 4u);
+    EXPECT_EQ (link->sent[3], fullSyncOf (client.getRoot()));
 }
 
 TEST (SyncMultiClient, LocalWritesWithoutAnActiveConnectionChangeOnlyTheMirror)

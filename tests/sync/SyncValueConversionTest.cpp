@@ -47,6 +47,33 @@ TEST (SyncValueConversion, ColourTextSkipsNonHexCharactersAndKeepsTheLastEightDi
     }
 }
 
+// A peer may put any kind of var under a colour property. Every kind reads as a defined colour; a
+// double that is no number or lies outside the int range reads as 0.
+TEST (SyncValueConversion, ColourFromEveryKindOfVar)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    const struct { const char* label; juce::var value; juce::uint32 argb; } cases[] {
+        { "NaN", nan, 0u },
+        { "+infinity", inf, 0u },
+        { "-infinity", -inf, 0u },
+        { "1e300", 1.0e300, 0u },
+        { "-1e300", -1.0e300, 0u },
+        { "2^31", 2147483648.0, 0u },
+        { "whole double", 255.0, 0x2550u },     // read as its text "255.0"
+        { "int", 0x12, 0x18u },                 // the decimal text "18"
+        { "int64", (juce::int64) 1 << 40, 0x11627776u },   // "1099511627776": its last eight digits
+        { "bool", true, 1u },
+        { "void", juce::var(), 0u },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        EXPECT_EQ (SyncValueConversion<juce::Colour>::fromVar (c.value).getARGB(), c.argb);
+    }
+}
+
 TEST (SyncValueConversion, NumbersFlagsTextAndEnumerationsUseTheirVarTypes)
 {
     EXPECT_TRUE (SyncValueConversion<int>::toVar (3).isInt());

@@ -34,8 +34,9 @@ bool exchangeProcessing (HidDevices& registry, int deviceId, const Packet& packe
         return false;
 
     Packet answer {};
-    if (sendHidCommand (reportId, packet[0], packet.data(), packet.size(), answer.data(), answer.size(), deviceId,
-                        registry, true, replyBudgetMs)
+    constexpr auto size = static_cast<std::uint8_t> (packetSize);
+    if (sendHidCommand (reportId, packet[0], packet.data(), size, answer.data(), size, deviceId, registry, true,
+                        replyBudgetMs)
             != HidCommandResult::success
         || ! isAcknowledgedProcessingReply (answer.data(), answer.size()))
         return false;

@@ -21,8 +21,8 @@ std::optional<std::uint8_t> exchange (HidDevices& registry, int deviceId, const 
         return std::nullopt;
 
     Packet reply {};
-    if (sendHidCommand (reportId, request[0], request.data(), request.size(), reply.data(), reply.size(), deviceId,
-                        registry, true, budgetMs)
+    constexpr auto size = static_cast<std::uint8_t> (UsbMicParameters::payloadSize);
+    if (sendHidCommand (reportId, request[0], request.data(), size, reply.data(), size, deviceId, registry, true, budgetMs)
         != HidCommandResult::success)
         return std::nullopt;
     return acknowledgedParameterValue (reply.data(), reply.size());

@@ -2,7 +2,25 @@
 
 #include <devices/WirelessDevice.h>
 #include <sync/DeckSyncTypes.h>
+#include <sync/Identifiers.h>
 #include <sync/SyncProperty.h>
+
+/** The transmitter's type and gain assist are the first transmitter's ("RADIOTX" child 0). */
+template <>
+struct SyncPropertyShortForm<WirelessMicrophoneType>
+{
+    static juce::Identifier identifier() { return IDs::txDeviceType; }
+    static constexpr int childIndex = 0;
+    static WirelessMicrophoneType defaultValue() { return {}; }
+};
+
+template <>
+struct SyncPropertyShortForm<WirelessDevice::GainAssistMode>
+{
+    static juce::Identifier identifier() { return IDs::txGainAssist; }
+    static constexpr int childIndex = 0;
+    static WirelessDevice::GainAssistMode defaultValue() { return {}; }
+};
 
 /** The first wireless transmitter connected to the console ("RADIO" / "RADIOTX" child 0); every
     default is 0, false or empty. Message thread, like the properties it holds. */

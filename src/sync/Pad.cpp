@@ -19,7 +19,7 @@ Pad::Pad (SyncTree* tree, const std::vector<juce::Identifier>& path, int childPo
       padEnvFadeIn (tree, childPosition, path, IDs::padEnvFadeIn, 0.0),
       padEnvFadeOut (tree, childPosition, path, IDs::padEnvFadeOut, 0.0),
       padEnvStop (tree, childPosition, path, IDs::padEnvStop, 0.0),
-      padTransportReqSignal (tree, childPosition, path, IDs::padTransportReqSignal, TransportIds {}),
+      padTransportReqSignal (tree, childPosition, path),
       padMixerMode (tree, childPosition, path, IDs::padMixerMode, MixerMode {}),
       padMixerTriggerMode (tree, childPosition, path, IDs::padMixerTriggerMode, TriggerMode {}),
       padMixerCensorCustom (tree, childPosition, path, IDs::padMixerCensorCustom, false),

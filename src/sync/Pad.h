@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sync/Identifiers.h>
 #include <sync/SyncProperty.h>
 #include <sync/SyncSignal.h>
 
@@ -80,3 +81,11 @@ public:
     SyncProperty<int> padIdx;
 };
 } // namespace DeckSyncTypes
+
+/** A pad's transport request is "padTransportReqSignal", 0 by default. */
+template <>
+struct SyncSignalShortForm<DeckSyncTypes::Pad::TransportIds>
+{
+    static juce::Identifier identifier() { return IDs::padTransportReqSignal; }
+    static DeckSyncTypes::Pad::TransportIds defaultValue() { return {}; }
+};

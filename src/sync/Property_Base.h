@@ -137,7 +137,21 @@ public:
         if (PropertyEquality<T>::bindingEqual (value, newValue))
             return;
 
-        store (newValue);
+        storeFromBinding (newValue);
+    }
+
+    /** The slot a two-way binding connects to its second value's `changed`: like `assign`, except
+        that a value this one already holds (two NaNs alike) is not stored again while this value is
+        still announcing a store that a binding made. A pair keeps its counts (the first value hears
+        a change made on it twice); a ring or any longer chain of bindings settles. */
+    void assignFromBinding (const T& newValue)
+    {
+        std::lock_guard<Mutex> lock (mutex);
+
+        if (bindingStores > 0 && PropertyEquality<T>::bindingEqual (value, newValue))
+            return;
+
+        storeFromBinding (newValue);
     }
 
     const T& get() const noexcept { return value; }
@@ -155,22 +169,32 @@ private:
         value = newValue;
         changed (value);
     }
+
+    void storeFromBinding (const T& newValue)
+    {
+        ++bindingStores;
+        store (newValue);
+        --bindingStores;
+    }
+
+    // Stores made by a binding's slots that are still announcing; under mutex.
+    int bindingStores = 0;
 };
 
-/** Two-way binding: b takes a's value now; b's changes reach a through `assign`, a's reach b through a
-    compared set. Undo with unbindBothWays. */
+/** Two-way binding: b takes a's value now; b's changes reach a through an assign, a's reach b through
+    a compared set. Values bound in a ring or a chain settle. Undo with unbindBothWays. */
 template <typename Mutex, typename T>
 void bindBothWays (Property_Base<Mutex, T>& a, Property_Base<Mutex, T>& b)
 {
     b.setFromBinding (a.value);
-    b.changed.connect (&Property_Base<Mutex, T>::assign, &a);
+    b.changed.connect (&Property_Base<Mutex, T>::assignFromBinding, &a);
     a.changed.connect (&Property_Base<Mutex, T>::setFromBinding, &b);
 }
 
 template <typename Mutex, typename T>
 void unbindBothWays (Property_Base<Mutex, T>& a, Property_Base<Mutex, T>& b)
 {
-    b.changed.disconnect (&Property_Base<Mutex, T>::assign, &a);
+    b.changed.disconnect (&Property_Base<Mutex, T>::assignFromBinding, &a);
     a.changed.disconnect (&Property_Base<Mutex, T>::setFromBinding, &b);
 }
 

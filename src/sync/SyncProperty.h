@@ -6,6 +6,14 @@
 
 #include <type_traits>
 
+/** The identifier, child index and default value that the short form `SyncProperty<T> (tree, path)`
+    fixes for a type, given by a specialisation with `identifier()`, `childIndex` and `defaultValue()`
+    where the type's tree properties are declared. Types without one have no short form. */
+template <typename T>
+struct SyncPropertyShortForm
+{
+};
+
 /** A typed view of one tree property with a cache that any thread may read and write.
 
     `get`, `setAsync`, `add`, `subtract` and `toggle` may run on any thread: they touch only the
@@ -35,6 +43,15 @@ public:
     SyncProperty (SyncTree* syncTree, std::vector<juce::Identifier> nodePath, juce::Identifier propertyName,
                   T defaultVal = T())
         : SyncProperty (syncTree, -1, std::move (nodePath), std::move (propertyName), std::move (defaultVal))
+    {
+    }
+
+    /** The short form of a type whose identifier, child index and default are fixed (see
+        SyncPropertyShortForm). */
+    SyncProperty (SyncTree* syncTree, std::vector<juce::Identifier> nodePath)
+        requires requires { SyncPropertyShortForm<T>::identifier(); }
+        : SyncProperty (syncTree, SyncPropertyShortForm<T>::childIndex, std::move (nodePath),
+                        SyncPropertyShortForm<T>::identifier(), SyncPropertyShortForm<T>::defaultValue())
     {
     }
 

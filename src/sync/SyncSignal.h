@@ -5,6 +5,14 @@
 #include "SyncPropertyCache.h"
 #include "SyncValueConversion.h"
 
+/** The identifier and default value that the short form `SyncSignal<T> (tree, childIndex, path)`
+    fixes for a type, given by a specialisation with `identifier()` and `defaultValue()` where the
+    type's tree properties are declared. Types without one have no short form. */
+template <typename T>
+struct SyncSignalShortForm
+{
+};
+
 /** A typed view for one-shot requests: the tree holds the value together with a toggle flag, so
     every write changes the tree, even when the value repeats, and the other side hears each one.
     In the tree the property is a binary value: the value's and then the toggle's own encoding.
@@ -30,6 +38,14 @@ public:
     SyncSignal (SyncTree* syncTree, std::vector<juce::Identifier> nodePath, juce::Identifier propertyName,
                 T defaultVal = T())
         : SyncSignal (syncTree, -1, std::move (nodePath), std::move (propertyName), std::move (defaultVal))
+    {
+    }
+
+    /** The short form of a type whose identifier and default are fixed (see SyncSignalShortForm). */
+    SyncSignal (SyncTree* syncTree, int index, std::vector<juce::Identifier> nodePath)
+        requires requires { SyncSignalShortForm<T>::identifier(); }
+        : SyncSignal (syncTree, index, std::move (nodePath), SyncSignalShortForm<T>::identifier(),
+                      SyncSignalShortForm<T>::defaultValue())
     {
     }
 

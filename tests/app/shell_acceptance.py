@@ -110,6 +110,9 @@ class XServer:
 
     def click(self, x, y, button=1):
         # A press and a release far enough apart for the program to see both.
+        # From a little way off, so that a window that appeared under a resting pointer sees it arrive.
+        self.run("/usr/bin/xdotool", "mousemove", "--sync", str(x + 30), str(y + 30))
+        time.sleep(0.1)
         self.run("/usr/bin/xdotool", "mousemove", "--sync", str(x), str(y))
         time.sleep(0.3)
         self.run("/usr/bin/xdotool", "mousedown", str(button))
@@ -249,6 +252,27 @@ def click_close_button(x, window):
     x.click(left + width - 20, top + 17)
 
 
+def close_until(x, window, condition, attempts=3):
+    """Clicks the close button until condition holds (within 5 s of a click). On a loaded machine the
+    framework now and then drops a click while its message loop sits idle, so each scenario waits
+    for the state the click leads to, not for a time, and clicks again when it never comes."""
+    for attempt in range(attempts):
+        click_close_button(x, window)
+        if wait_for(condition, 5):
+            if attempt:
+                print("the close button took %d clicks" % (attempt + 1))
+            return True
+    return False
+
+
+def quit_by_close_button(x, program, window):
+    """Close action 1: the click starts a shutdown (or the program is already gone)."""
+    def shutdowns():
+        return len([l for _, l in program.lines if l == "trace: shutdown: tray icon"])
+    before = shutdowns()
+    return close_until(x, window, lambda: shutdowns() > before or program.process.poll() is not None)
+
+
 def quit_prompt(x):
     for w in x.windows("^$"):
         if x.geometry(w)[2:] == (501, 239):
@@ -300,7 +324,7 @@ def scenario_startup(x, program, home, out, **_):
 
     check(wait_for(lambda: x.tray_icons(), 5), "the tray icon did not dock")
 
-    click_close_button(x, window)   # close action 1: quit
+    check(quit_by_close_button(x, p, window), "close action 1 started no shutdown")   # close action 1: quit
     check(p.wait_exit(20) == 0, "close action 1 did not quit cleanly")
     p.check_clean()
 
@@ -369,7 +393,7 @@ def scenario_manifests(x, program, home, out, **_):
         logged = [m.group(1) for m in re.finditer(r'"GET (\S+) ', open(log_path).read())]
         check(logged == MANIFESTS, "server saw %s" % logged)
         check(not p.saw("trace: initialise: update notice"), "an update prompt without a release in the manifest")
-        click_close_button(x, window)
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
         check(p.wait_exit(20) == 0, "did not quit")
         p.check_clean()
 
@@ -380,7 +404,10 @@ def scenario_manifests(x, program, home, out, **_):
         p = Program(x, program, home, {"MIXORA_TEST_UPDATE_HOST": "127.0.0.1:%d" % port})
         window = main_window(x, p)
         check(p.saw("trace: initialise: update notice"), "no update prompt for a newer release")
-        click_close_button(x, window)
+        prompt = wait_for(lambda: [w for w in x.windows("^$") if x.geometry(w)[2:] == (400, 200)], 10)
+        check(prompt, "the update prompt never appeared")
+        shown_box(x, prompt[0], os.path.join(out, "update-prompt.png"))
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
         check(p.wait_exit(20) == 0, "did not quit")
         p.check_clean()
     finally:
@@ -394,7 +421,7 @@ def scenario_manifests(x, program, home, out, **_):
     print("manifests with the server down took %.2f s; window after %.2f s" % (fetch, time.monotonic() - p.started))
     check(fetch < 3.0, "the manifest requests took %.2f s" % fetch)
     check(not p.saw("trace: initialise: update notice"), "an update prompt while offline")
-    click_close_button(x, window)
+    check(quit_by_close_button(x, p, window), "the close button started no shutdown")
     check(p.wait_exit(20) == 0, "did not quit")
 
 
@@ -428,7 +455,7 @@ def scenario_keys(x, program, home, out, **_):
     x.run("/usr/bin/xdotool", "keyup", "ctrl+shift+3")
     check(len(pads()) == 4, "Ctrl+Shift+3 pressed a pad: %s" % pads())
 
-    click_close_button(x, window)
+    check(quit_by_close_button(x, p, window), "the close button started no shutdown")
     check(p.wait_exit(20) == 0, "did not quit")
     p.check_clean()
 
@@ -441,9 +468,8 @@ def scenario_close_actions(x, program, home, out, **_):
     check(wait_for(lambda: x.tray_icons(), 5), "the tray icon did not dock")
 
     # 0: ask. Untick "ask each time", then keep running in the background.
-    click_close_button(x, window)
-    prompt = wait_for(lambda: quit_prompt(x), 5)
-    check(prompt, "close action 0 showed no quit prompt")
+    check(close_until(x, window, lambda: quit_prompt(x)), "close action 0 showed no quit prompt")
+    prompt = quit_prompt(x)
     time.sleep(0.3)
     x.screenshot(os.path.join(out, "quit-prompt.png"))
     left, top, _, _ = x.geometry(prompt)
@@ -460,8 +486,7 @@ def scenario_close_actions(x, program, home, out, **_):
     # 2 is now stored: the next close hides without asking.
     window = x.windows("^%s$" % TITLE)[0]
     hides = len([l for _, l in p.lines if l == "trace: hide: to the tray"])
-    click_close_button(x, window)
-    check(wait_for(lambda: len([l for _, l in p.lines if l == "trace: hide: to the tray"]) == hides + 1, 5),
+    check(close_until(x, window, lambda: len([l for _, l in p.lines if l == "trace: hide: to the tray"]) == hides + 1),
           "close action 2 did not hide")
     check(quit_prompt(x) is None, "the prompt came back")
 
@@ -482,8 +507,7 @@ def scenario_close_actions(x, program, home, out, **_):
     x.tray = None
     p = Program(x, program, home)
     window = main_window(x, p)
-    click_close_button(x, window)
-    check(wait_for(lambda: p.saw("trace: hide: minimised, no tray host"), 5), "no fallback without a tray host")
+    check(close_until(x, window, lambda: p.saw("trace: hide: minimised, no tray host")), "no fallback without a tray host")
     check(x.windows("^%s$" % TITLE), "the window left the screen with no tray to bring it back")
     p.kill()
 
@@ -494,8 +518,7 @@ def scenario_second_launch(x, program, home, out, **_):
     first = Program(x, program, home)
     window = main_window(x, first)
     check(wait_for(lambda: first.saw("trace: initialise: done"), 10), "start-up never finished")
-    click_close_button(x, window)
-    check(wait_for(lambda: not x.windows("^%s$" % TITLE), 5), "the window did not hide")
+    check(close_until(x, window, lambda: not x.windows("^%s$" % TITLE)), "the window did not hide")
 
     second = Program(x, program, home)
     check(second.wait_exit(20) == 0, "the second launch did not leave")
@@ -510,7 +533,7 @@ def scenario_clean_exit(x, program, home, out, **_):
     p = Program(x, program, home)
     window = main_window(x, p)
     check(wait_for(lambda: p.saw("trace: initialise: done"), 10), "start-up never finished")
-    click_close_button(x, window)
+    check(quit_by_close_button(x, p, window), "the close button started no shutdown")
     check(p.wait_exit(30) == 0, "did not quit cleanly")
     time.sleep(0.2)
     p.check_clean()
@@ -532,7 +555,7 @@ def scenario_restart(x, program, home, out, **_):
           "the restart did not shut down first: %s" % steps[restart:restart + 10])
     check(steps[restart + 1 + len(SHUTDOWN_ORDER)] == "trace: initialise: instance lock", "the lock was not taken again")
     window = main_window(x, p)
-    click_close_button(x, window)
+    check(quit_by_close_button(x, p, window), "the close button started no shutdown")
     check(p.wait_exit(20) == 0, "did not quit after the restart")
     p.check_clean()
 

@@ -1,6 +1,7 @@
 #include "ConsoleFixture.h"
 
 #include <hid/ChannelSyncTreeBridge.h>
+#include <hid/ConsoleTransmitterProperties.h>
 #include <hid/GuiSyncTreeBridge.h>
 #include <hid/SourceSyncTreeBridge.h>
 #include <hid/Usb2HostedSyncTreeBridge.h>
@@ -8,6 +9,7 @@
 #include <support/MessageLoop.h>
 #include <support/PropertyChangeLog.h>
 #include <sync/Identifiers.h>
+#include <sync/Pad.h>
 
 #include <gtest/gtest.h>
 
@@ -355,4 +357,25 @@ TEST_F (ConsoleBridgesTest, EqModeBridge)
     consoleSets (gui, IDs::eqParamModeMid, 2);
     EXPECT_EQ ((int) modes.mid.get(), 2);
     EXPECT_EQ (sent(), beforeConsoleChange);
+}
+
+// The short constructor forms fix the identifier, the child index and the default of their type.
+TEST_F (ConsoleBridgesTest, ShortFormsFixIdentifierChildIndexAndDefault)
+{
+    const std::vector<juce::Identifier> transmitter { IDs::RADIO, IDs::RADIOTX };
+    SyncProperty<WirelessDevice::GainAssistMode> gainAssist (tree(), transmitter);
+    SyncProperty<WirelessMicrophoneType> deviceType (tree(), transmitter);
+    SyncSignal<DeckSyncTypes::Pad::TransportIds> transport (tree(), 3, { IDs::SOUNDPADS, IDs::PAD });
+
+    EXPECT_EQ (gainAssist.getName(), IDs::txGainAssist);
+    EXPECT_EQ (deviceType.getName(), IDs::txDeviceType);
+    EXPECT_EQ (transport.getName(), IDs::padTransportReqSignal);
+
+    EXPECT_EQ (gainAssist.getChildIndex(), 0);
+    EXPECT_EQ (deviceType.getChildIndex(), 0);
+    EXPECT_EQ (transport.getChildIndex(), 3);
+
+    EXPECT_EQ ((int) gainAssist.getDefaultValue(), 0);
+    EXPECT_EQ ((int) deviceType.getDefaultValue(), 0);
+    EXPECT_EQ ((int) transport.getDefaultValue(), 0);
 }

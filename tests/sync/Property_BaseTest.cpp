@@ -218,6 +218,42 @@ TEST (Property_Base, NaNThroughATwoWayBindingSettles)
     }
 }
 
+// Three values bound in a ring (a-b, b-c, c-a) and a chain of four: a change on any of them, an
+// ordinary value or NaN, reaches all and settles instead of recursing until the stack runs out.
+TEST (Property_Base, RingsAndChainsOfBindingsSettle)
+{
+    for (const int start : { 0, 1, 2 })
+    {
+        for (const bool notANumber : { false, true })
+        {
+            SCOPED_TRACE ("set on " + std::to_string (start) + (notANumber ? ", NaN" : ", 5"));
+            Watched<double> ring[3] { Watched<double> (0.0), Watched<double> (0.0), Watched<double> (0.0) };
+            bindBothWays (ring[0].prop, ring[1].prop);
+            bindBothWays (ring[1].prop, ring[2].prop);
+            bindBothWays (ring[2].prop, ring[0].prop);
+
+            const double v = notANumber ? std::numeric_limits<double>::quiet_NaN() : 5.0;
+            ring[start].prop.set (v);
+            for (auto& w : ring)
+            {
+                EXPECT_TRUE (notANumber ? std::isnan (w.prop.value) : w.prop.value == v);
+                EXPECT_GE (w.changes, 1);
+                EXPECT_LE (w.changes, 8);
+            }
+        }
+    }
+
+    Watched<int> chain[4] { Watched<int> (0), Watched<int> (0), Watched<int> (0), Watched<int> (0) };
+    for (int i = 0; i + 1 < 4; ++i)
+        bindBothWays (chain[i].prop, chain[i + 1].prop);
+    chain[3].prop.set (7);
+    for (auto& w : chain)
+        EXPECT_EQ (w.prop.value, 7);
+    chain[0].prop.set (8);
+    for (auto& w : chain)
+        EXPECT_EQ (w.prop.value, 8);
+}
+
 TEST (Property_Base, RecursiveKindMaySetAgainFromItsOwnSlot)
 {
     Property_Base<std::recursive_mutex, bool> flag (false);

@@ -111,7 +111,7 @@ TEST_F (KeyListenerTest, BankChangeReleasesAndTheHeldKeyPressesTheNewBank)
 
 TEST_F (KeyListenerTest, KeyUpReleasesThePadItsSlotHeld)
 {
-    pads.bank.set (2);
+    pads.selectedBank.set (2);
     press ('3');
     ASSERT_TRUE (pressed (18));
 
@@ -119,7 +119,7 @@ TEST_F (KeyListenerTest, KeyUpReleasesThePadItsSlotHeld)
     // pad 2: the key-up must still let go of pad 18, the pad it pressed, and leave pad 2 alone.
     int otherPadChanges = 0;
     pads.getPad (2).pressed.changed.connect ([&] (bool) { ++otherPadChanges; });
-    pads.bank.value = 0;
+    pads.selectedBank.value = 0;
 
     EXPECT_TRUE (release ('3'));
     EXPECT_FALSE (pressed (18));

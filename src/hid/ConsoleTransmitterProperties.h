@@ -1,6 +1,6 @@
 #pragma once
 
-#include <devices/WirelessDevice.h>
+#include <devices/wireless/WirelessDeviceTypes.h>
 #include <sync/DeckSyncTypes.h>
 #include <sync/Identifiers.h>
 #include <sync/SyncProperty.h>
@@ -15,11 +15,11 @@ struct SyncPropertyShortForm<WirelessMicrophoneType>
 };
 
 template <>
-struct SyncPropertyShortForm<WirelessDevice::GainAssistMode>
+struct SyncPropertyShortForm<WirelessDeviceTypes::GainAssistMode>
 {
     static juce::Identifier identifier() { return IDs::txGainAssist; }
     static constexpr int childIndex = 0;
-    static WirelessDevice::GainAssistMode defaultValue() { return {}; }
+    static WirelessDeviceTypes::GainAssistMode defaultValue() { return {}; }
 };
 
 /** The first wireless transmitter connected to the console ("RADIO" / "RADIOTX" child 0); every
@@ -39,7 +39,7 @@ public:
     SyncProperty<bool> txChargingState;
     SyncProperty<bool> txRecord;
     SyncProperty<bool> txRemoteMute;
-    SyncProperty<WirelessDevice::GainAssistMode> txGainAssist;
+    SyncProperty<WirelessDeviceTypes::GainAssistMode> txGainAssist;
     SyncProperty<bool> txPad;
 
 private:

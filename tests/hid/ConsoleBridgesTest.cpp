@@ -363,7 +363,7 @@ TEST_F (ConsoleBridgesTest, EqModeBridge)
 TEST_F (ConsoleBridgesTest, ShortFormsFixIdentifierChildIndexAndDefault)
 {
     const std::vector<juce::Identifier> transmitter { IDs::RADIO, IDs::RADIOTX };
-    SyncProperty<WirelessDevice::GainAssistMode> gainAssist (tree(), transmitter);
+    SyncProperty<WirelessDeviceTypes::GainAssistMode> gainAssist (tree(), transmitter);
     SyncProperty<WirelessMicrophoneType> deviceType (tree(), transmitter);
     SyncSignal<DeckSyncTypes::Pad::TransportIds> transport (tree(), 3, { IDs::SOUNDPADS, IDs::PAD });
 

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static HidReportQueue queue;
+    static HidReportQueue queue (256);   // room for the longest report below
 
     // Drain what an earlier input left.
     std::uint8_t sink[1];

@@ -121,11 +121,17 @@ void HidDevices::release (int deviceId, std::uint64_t generation)
 
 std::optional<std::uint8_t> HidDevices::takeReport (int deviceId, std::uint8_t* buffer, std::size_t capacity, int waitMs)
 {
-    std::lock_guard guard (mapLock);
-    auto it = open.find (deviceId);
-    if (it == open.end() || it->second->removed)
-        return std::nullopt;
-    return it->second->take (buffer, capacity, waitMs);
+    std::shared_ptr<OpenHidDevice> device;
+    {
+        std::lock_guard guard (mapLock);
+        auto it = open.find (deviceId);
+        if (it == open.end() || it->second->removed)
+            return std::nullopt;
+        device = it->second;
+    }
+
+    // Closed meanwhile, the device still outlives this wait; its queue only runs dry.
+    return device->take (buffer, capacity, waitMs);
 }
 
 bool HidDevices::readInputReport (int deviceId, std::uint8_t* buffer, std::uint8_t capacity, int waitMs)

@@ -22,8 +22,10 @@
     and removals, opens devices on demand and moves their reports.
 
     Lock order: the exchange lock (held by a whole request-and-reply exchange, never taken here), then
-    the map lock (every operation; held through a write's wait and a read's wait), then an open
-    device's queue lock. No signal is emitted under the map lock. */
+    the map lock (every operation; held through a write's wait of at most 2000 ms), then an open
+    device's queue or write lock. A read waits on its open device alone: it holds the device, not the
+    map lock, so a console's constant reads hold up neither the rescan nor the other devices. No
+    signal is emitted under the map lock. */
 class HidDevices : public juce::Timer
 {
 public:
@@ -73,7 +75,8 @@ public:
         waiting up to waitMs; false at once when the device is not open or is marked removed. */
     bool readInputReport (int deviceId, std::uint8_t* buffer, std::uint8_t capacity, int waitMs);
 
-    /** As readInputReport, returning the report's id; any capacity. */
+    /** As readInputReport, returning the report's id; any capacity. The wait holds the open device,
+        not the map lock. */
     std::optional<std::uint8_t> takeReport (int deviceId, std::uint8_t* buffer, std::size_t capacity, int waitMs);
 
     /** Writes report id + payload, zero-padded to the device's output-report length; waits up to
@@ -105,7 +108,8 @@ private:
     // Any thread; guards everything below, and every open device's use count and removed flag.
     mutable std::mutex mapLock;
     std::unordered_map<int, HidDeviceInfo> present;
-    std::unordered_map<int, std::unique_ptr<OpenHidDevice>> open;
+    // Shared so that a report taker keeps its device alive through a wait made without the map lock.
+    std::unordered_map<int, std::shared_ptr<OpenHidDevice>> open;
     std::uint64_t nextGeneration = 1;
 
     // Message thread only (rescan): interfaces left out because another present path holds their id,

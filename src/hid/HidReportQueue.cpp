@@ -3,29 +3,47 @@
 #include <algorithm>
 #include <cstring>
 
-HidReportQueue::HidReportQueue() : storage (new std::uint8_t[numBuffers * bufferSize])
+namespace
+{
+std::size_t boundedBufferSize (std::size_t requested)
+{
+    if (requested == 0)
+        return HidReportQueue::maxBufferSize;
+    return std::clamp<std::size_t> (requested, 2, HidReportQueue::maxBufferSize);
+}
+} // namespace
+
+void HidReportQueue::Ring::push (Buffer* buffer) noexcept
+{
+    jassert (count < numBuffers);
+    slots[(head + count) % numBuffers] = buffer;
+    ++count;
+}
+
+HidReportQueue::Buffer* HidReportQueue::Ring::pop() noexcept
+{
+    if (count == 0)
+        return nullptr;
+    auto* buffer = slots[head];
+    head = (head + 1) % numBuffers;
+    --count;
+    return buffer;
+}
+
+HidReportQueue::HidReportQueue (std::size_t size)
+    : bufferSize (boundedBufferSize (size)), storage (new std::uint8_t[numBuffers * bufferSize])
 {
     for (std::size_t i = 0; i < numBuffers; ++i)
     {
         buffers[i].data = storage.get() + i * bufferSize;
-        free.push_back (&buffers[i]);
+        free.push (&buffers[i]);
     }
 }
 
 HidReportQueue::Buffer* HidReportQueue::takeForRead()
 {
     std::lock_guard guard (lock);
-    Buffer* buffer = nullptr;
-    if (! free.empty())
-    {
-        buffer = free.front();
-        free.pop_front();
-    }
-    else if (! received.empty())
-    {
-        buffer = received.front();
-        received.pop_front();
-    }
+    Buffer* buffer = ! free.empty() ? free.pop() : received.pop();
     if (buffer != nullptr)
         buffer->count = 0;
     return buffer;
@@ -35,7 +53,7 @@ void HidReportQueue::pushReceived (Buffer* buffer)
 {
     {
         std::lock_guard guard (lock);
-        received.push_back (buffer);
+        received.push (buffer);
     }
     dataEvent.signal();
 }
@@ -44,7 +62,7 @@ void HidReportQueue::giveBack (Buffer* buffer)
 {
     std::lock_guard guard (lock);
     buffer->count = 0;
-    free.push_back (buffer);
+    free.push (buffer);
 }
 
 std::optional<std::size_t> HidReportQueue::copyPayload (const std::uint8_t* report, std::size_t count,
@@ -68,13 +86,12 @@ std::optional<std::uint8_t> HidReportQueue::take (std::uint8_t* dest, std::size_
             std::lock_guard guard (lock);
             while (! received.empty())
             {
-                auto* buffer = received.front();
-                received.pop_front();
+                auto* buffer = received.pop();
                 const auto count = std::min<std::size_t> (buffer->count, bufferSize);
                 const auto copied = copyPayload (buffer->data, count, dest, capacity);
                 const auto id = buffer->data[0];
                 buffer->count = 0;
-                free.push_back (buffer);
+                free.push (buffer);
                 if (copied)
                     return id;
             }

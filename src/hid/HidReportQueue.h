@@ -5,37 +5,43 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 /** The received-report store of one open device: a fixed set of buffers that cycle between reads in
-    flight, the queue of received reports (oldest first) and the queue of free buffers. When every
+    flight, the ring of received reports (oldest first) and the ring of free buffers. When every
     buffer is in use, a new read takes the oldest unread report's buffer, so a slow reader loses the
-    oldest reports, never the newest. Nothing is allocated after construction. */
+    oldest reports, never the newest. Each buffer holds the device's longest input report; nothing is
+    allocated after construction. */
 class HidReportQueue
 {
 public:
     static constexpr std::size_t numBuffers = 256;
-    static constexpr std::size_t bufferSize = 65536;
+    /** The largest buffer: what a device whose descriptor gives no input report length gets. */
+    static constexpr std::size_t maxBufferSize = 65536;
 
     struct Buffer
     {
-        std::uint8_t* data = nullptr; // bufferSize bytes, report id first
+        std::uint8_t* data = nullptr; // getBufferSize() bytes, report id first
         std::uint32_t count = 0;      // bytes received
     };
 
-    HidReportQueue();
+    /** Buffers of bufferSize bytes (the longest input report with its id byte), at least 2 and at
+        most maxBufferSize; 0 means unknown and gives maxBufferSize. */
+    explicit HidReportQueue (std::size_t bufferSize = maxBufferSize);
 
-    /** A buffer for the next read: the front of the free queue, else the oldest received report's
-        (that report is dropped); nullptr when neither queue holds one. Reader thread. */
+    /** The size of every buffer. */
+    std::size_t getBufferSize() const noexcept { return bufferSize; }
+
+    /** A buffer for the next read: the front of the free ring, else the oldest received report's
+        (that report is dropped); nullptr when neither ring holds one. Reader thread. */
     Buffer* takeForRead();
 
     /** Queues a completed read and wakes a waiting reader. Reader thread. */
     void pushReceived (Buffer* buffer);
 
-    /** Hands a buffer that holds nothing back to the free queue. */
+    /** Hands a buffer that holds nothing back to the free ring. */
     void giveBack (Buffer* buffer);
 
     /** Takes the oldest report that holds more than its id and copies the bytes after the id (at most
@@ -52,12 +58,27 @@ public:
     std::size_t numQueued() const;
 
 private:
+    /** A fixed ring of buffer pointers; every buffer is in at most one ring, so it never fills up. */
+    class Ring
+    {
+    public:
+        bool empty() const noexcept { return count == 0; }
+        std::size_t size() const noexcept { return count; }
+        void push (Buffer* buffer) noexcept;
+        Buffer* pop() noexcept;
+
+    private:
+        std::array<Buffer*, numBuffers> slots {};
+        std::size_t head = 0, count = 0;
+    };
+
+    const std::size_t bufferSize;
     std::unique_ptr<std::uint8_t[]> storage;
     std::array<Buffer, numBuffers> buffers;
 
     // Reader thread and report takers; guarded by lock.
     mutable std::mutex lock;
-    std::deque<Buffer*> received, free;
+    Ring received, free;
 
     // Set by the reader thread after queueing, waited on by takers (auto-reset).
     juce::WaitableEvent dataEvent;

@@ -1,5 +1,7 @@
 #include "OpenHidDevice.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <pthread.h>
 
@@ -22,13 +24,15 @@ std::unique_ptr<OpenHidDevice> OpenHidDevice::open (platform::hid::HidSystem& sy
 }
 
 OpenHidDevice::OpenHidDevice (std::unique_ptr<platform::hid::HidConnection> c, std::uint64_t gen)
-    : generation (gen), connection (std::move (c))
+    : generation (gen), connection (std::move (c)), queue (connection->getInputReportLength())
 {
     firmwareVersion = versionBytesFromNumber (connection->getVersionNumber());
     serialNumber = connection->getSerialNumber();
     outputReportLength = connection->getOutputReportLength();
+    writeBuffer.resize (outputReportLength);
 
     reader = std::thread ([this] { readLoop(); });
+    writer = std::thread ([this] { writeLoop(); });
 }
 
 OpenHidDevice::~OpenHidDevice()
@@ -37,6 +41,16 @@ OpenHidDevice::~OpenHidDevice()
     connection->interrupt();
     if (reader.joinable())
         reader.join();
+
+    {
+        std::lock_guard guard (writeLock);
+        writerShouldExit = true;
+    }
+    writeChanged.notify_all();
+
+    // A write still inside the device ends on its own (threads are never killed).
+    if (writer.joinable())
+        writer.join();
 }
 
 void OpenHidDevice::readLoop()
@@ -56,7 +70,7 @@ void OpenHidDevice::readLoop()
             continue;
 
         std::size_t count = 0;
-        const auto result = connection->read (buffer->data, HidReportQueue::bufferSize, count, -1);
+        const auto result = connection->read (buffer->data, queue.getBufferSize(), count, -1);
 
         if (result == Result::report)
         {
@@ -81,11 +95,63 @@ bool OpenHidDevice::write (std::uint8_t reportId, const std::uint8_t* payload, s
     if (outputReportLength == 0 || payloadLength > outputReportLength - 1)
         return false;
 
-    std::vector<std::uint8_t> report (outputReportLength, 0);
-    report[0] = reportId;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (writeTimeoutMs);
+    std::unique_lock guard (writeLock);
+
+    // One write at a time: an earlier one the caller gave up on may still be inside the device.
+    if (! writeChanged.wait_until (guard, deadline, [this] { return writeState == WriteState::idle || writerShouldExit; })
+        || writerShouldExit)
+        return false;
+
+    std::fill (writeBuffer.begin(), writeBuffer.end(), std::uint8_t { 0 });
+    writeBuffer[0] = reportId;
     if (payloadLength > 0)
-        std::memcpy (report.data() + 1, payload, payloadLength);
-    return connection->write (report.data(), report.size(), writeTimeoutMs);
+        std::memcpy (writeBuffer.data() + 1, payload, payloadLength);
+    writeState = WriteState::queued;
+    writeChanged.notify_all();
+
+    if (! writeChanged.wait_until (guard, deadline, [this] { return writeState == WriteState::done; }))
+    {
+        // Past the budget: the write fails now; the writer thread lets it go when the device does.
+        writeAbandoned = true;
+        return false;
+    }
+
+    writeState = WriteState::idle;
+    writeChanged.notify_all();
+    return writeResult;
+}
+
+void OpenHidDevice::writeLoop()
+{
+    pthread_setname_np (pthread_self(), "HidWriter");
+
+    std::unique_lock guard (writeLock);
+
+    for (;;)
+    {
+        writeChanged.wait (guard, [this] { return writeState == WriteState::queued || writerShouldExit; });
+        if (writeState != WriteState::queued)
+            return;
+
+        writeState = WriteState::inside;
+        guard.unlock();
+        const bool written = connection->write (writeBuffer.data(), writeBuffer.size(), writeTimeoutMs);
+        guard.lock();
+
+        if (writeAbandoned)
+        {
+            writeAbandoned = false;
+            writeState = WriteState::idle;
+        }
+        else
+        {
+            writeResult = written;
+            writeState = WriteState::done;
+        }
+
+        writeChanged.notify_all();
+    }
 }
 
 std::optional<std::uint8_t> OpenHidDevice::take (std::uint8_t* dest, std::size_t capacity, int waitMs)

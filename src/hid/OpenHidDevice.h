@@ -6,11 +6,16 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
-/** One opened HID interface of the registry: the connection, its received-report queue and the reader
-    thread that keeps reads going into it. Owned by the registry's open map; closing (destruction)
-    stops the reader and waits for it, so no buffer is freed under a read. */
+/** One opened HID interface of the registry: the connection, its received-report queue, the reader
+    thread that keeps reads going into it and the writer thread that carries report writes. Owned
+    (shared) by the registry's open map; a report taker keeps it alive through its wait. Closing
+    (destruction) stops both threads and waits for them, so no buffer is freed under a read or a
+    write. */
 class OpenHidDevice
 {
 public:
@@ -26,8 +31,11 @@ public:
 
     ~OpenHidDevice();
 
-    /** Writes report id + payload zero-padded to the output-report length. Fails when the length is 0
-        or the payload does not fit after the id byte. Caller holds the registry's map lock. */
+    /** Writes report id + payload zero-padded to the output-report length on the writer thread and
+        waits for it at most writeTimeoutMs: a write the device (or the kernel) holds longer fails
+        then, and the next write waits, within its own budget, until that one has left. Fails at once
+        when the length is 0 or the payload does not fit after the id byte. Caller holds the
+        registry's map lock. */
     bool write (std::uint8_t reportId, const std::uint8_t* payload, std::size_t payloadLength);
 
     /** The oldest received report's id, with the bytes after it copied into dest (see
@@ -45,8 +53,17 @@ public:
     bool removed = false;
 
 private:
+    enum class WriteState
+    {
+        idle,      // the writer thread waits for a report
+        queued,    // a report waits in writeBuffer
+        inside,    // the connection has the report
+        done       // writeResult holds the answer for the waiting caller
+    };
+
     OpenHidDevice (std::unique_ptr<platform::hid::HidConnection> connection, std::uint64_t generation);
     void readLoop();
+    void writeLoop();
 
     // Read by the reader thread, written by registry callers under the map lock, interrupted by the
     // closing thread; the connection allows all three at once.
@@ -57,6 +74,17 @@ private:
     // Set by the closing thread, read by the reader thread.
     std::atomic<bool> stopRequested { false };
     std::thread reader;
+
+    // The write hand-over between registry callers (under the map lock, so one at a time) and the
+    // writer thread; all under writeLock, changes signalled on writeChanged.
+    std::mutex writeLock;
+    std::condition_variable writeChanged;
+    std::vector<std::uint8_t> writeBuffer;   // one report, sized at opening
+    WriteState writeState = WriteState::idle;
+    bool writeResult = false;
+    bool writeAbandoned = false;             // the caller gave up on the write inside
+    bool writerShouldExit = false;
+    std::thread writer;
 
     JUCE_DECLARE_NON_COPYABLE (OpenHidDevice)
 };

@@ -79,16 +79,19 @@ public:
         items.clear();
         parent = SyncTree::walkCreating (root, path.begin(), path.end() - 1);
 
-        std::vector<juce::ValueTree> children;
-        forEachChildOfType (parent, path.back(), [&] (const juce::ValueTree& child) { children.push_back (child); });
+        // One pass over the children, each with its position: no search per child.
+        std::vector<std::pair<juce::ValueTree, int>> children;
+        for (int i = 0; parent.isValid() && i < parent.getNumChildren(); ++i)
+            if (auto child = parent.getChild (i); child.hasType (path.back()))
+                children.emplace_back (child, i);
 
-        for (const auto& child : children)
-            getOrCreate (child);
+        for (const auto& [child, position] : children)
+            getOrCreate (child, position);
     }
 
     /** The record of one child, made and announced when missing; empty for a child without a 32-bit
-        integer index. */
-    Record getOrCreate (const juce::ValueTree& child)
+        integer index. position is the child's place under the parent, when the caller knows it. */
+    Record getOrCreate (const juce::ValueTree& child, int knownPosition = -1)
     {
         const auto key = integerIndexOf (child);
 
@@ -98,7 +101,7 @@ public:
         if (auto found = items.find (*key); found != items.end())
             return found->second;
 
-        auto position = parent.isValid() ? parent.indexOf (child) : -1;
+        auto position = knownPosition >= 0 ? knownPosition : (parent.isValid() ? parent.indexOf (child) : -1);
 
         if (position < 0)
             position = parent.isValid() ? parent.getNumChildren() : 0;

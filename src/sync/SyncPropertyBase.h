@@ -19,6 +19,7 @@
 template <typename T>
 class SyncPropertyBase : public juce::Value::Listener,
                          public juce::ChangeListener,
+                         private SyncTree::RootListener,
                          private juce::ValueTree::Listener
 {
 public:
@@ -41,7 +42,7 @@ public:
           name (std::move (propertyName)), defaultValue (std::move (defaultVal))
     {
         resolveNode();
-        tree->addChangeListener (this);
+        tree->addRootListener (this);
     }
 
     ~SyncPropertyBase() override { stopListening(); }
@@ -68,6 +69,7 @@ public:
 
     /** The tree adopted a new root: find the node again and report its value. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override { rebind(); }
+    void rootChanged() override { rebind(); }
 
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
@@ -119,7 +121,7 @@ protected:
     void stopListening()
     {
         stopListeningToNode();
-        tree->removeChangeListener (this);
+        tree->removeRootListener (this);
     }
 
     template <typename Callback>
@@ -163,13 +165,7 @@ private:
 
     juce::ValueTree nthChildOfType (const juce::ValueTree& parent) const
     {
-        int seen = 0;
-
-        for (const auto& child : parent)
-            if (child.hasType (path.back()) && seen++ == childIndex)
-                return child;
-
-        return {};
+        return tree->findNthChildOfType (parent, path.back(), childIndex);
     }
 
     void stopListeningToNode()

@@ -4,6 +4,9 @@
 #include <support/MessageLoop.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace hidtest;
 using platform::hid::UsbInterfaceNode;
@@ -384,4 +387,99 @@ TEST_F (HidDevicesTest, TheTimerFindsArrivalsWhileTheMessageLoopRuns)
     const auto id = makeHidDeviceId (maker, wendro, "LATE");
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! events.empty(); }, 10000));
     EXPECT_EQ (events, std::vector<std::string> { plus (id) });
+}
+
+// A write that stays inside the device (as a USB write can stay in the kernel for 5 s) fails after
+// the 2000 ms budget; the next write waits for it to leave, within its own budget, and never runs
+// beside it; once it has left, writes work again.
+TEST_F (HidDevicesTest, AWriteStuckInsideFailsWithinTheBudget)
+{
+    auto d = describe (wendro);
+    d.outputReportLength = 9;
+    auto& device = system.plug (d);
+    makeRegistry();
+    auto handle = HidDevices::acquire (*registry, idOf (d));
+    device.setWriteBlocksMs (5000);
+
+    const std::uint8_t payload[] { 1, 2, 3 };
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE (registry->writeReport (idOf (d), 0x21, payload, 3));
+    const auto firstTook = std::chrono::steady_clock::now() - started;
+    EXPECT_GE (firstTook, std::chrono::milliseconds (1900));
+    EXPECT_LT (firstTook, std::chrono::milliseconds (4500)) << "the caller waited for the device";
+
+    device.setWriteBlocksMs (0);
+    EXPECT_FALSE (registry->writeReport (idOf (d), 0x22, payload, 3)) << "the stuck write is still inside";
+    EXPECT_EQ (device.getMostWritesAtOnce(), 1);
+
+    ASSERT_TRUE (device.waitForWrites (1, 10000));
+    EXPECT_TRUE (registry->writeReport (idOf (d), 0x23, payload, 3));
+    const auto written = device.getWrittenBytes();
+    ASSERT_EQ (written.size(), 2u);
+    EXPECT_EQ (written[0][0], 0x21);
+    EXPECT_EQ (written[1][0], 0x23);
+}
+
+// A read waits on its device, not on the registry: while one waits for a report, other callers
+// (the rescan, another device's poll) go on.
+TEST_F (HidDevicesTest, AWaitingReadHoldsNoRegistryLock)
+{
+    auto& device = system.plug (describe (wendro));
+    const auto id = idOf (describe (wendro));
+    makeRegistry();
+    auto handle = HidDevices::acquire (*registry, id);
+
+    std::atomic<bool> readDone { false };
+    std::thread reader ([&] {
+        std::uint8_t buffer[4];
+        registry->readInputReport (id, buffer, 4, 3000);
+        readDone = true;
+    });
+
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return device.isDrained(); }, 5000));
+    juce::Thread::sleep (100);   // the reader is inside its wait now
+    EXPECT_TRUE (registry->getDeviceInfo (id).has_value());
+    registry->rescan();
+    EXPECT_FALSE (readDone.load()) << "the registry answered only after the read's wait";
+
+    device.pushInputReport ({ 1, 7 });
+    reader.join();
+    EXPECT_TRUE (readDone.load());
+}
+
+// Each buffer holds the device's longest input report, as its descriptor gives it, within 2 bytes
+// and 64 KiB; a device that gives none gets 64 KiB buffers.
+TEST_F (HidDevicesTest, ReportBuffersFollowTheLongestInputReport)
+{
+    const struct { std::size_t requested, size; } sizes[] {
+        { 65, 65 }, { 0, 65536 }, { 1, 2 }, { 100000, 65536 }, { 65536, 65536 },
+    };
+    for (const auto& c : sizes)
+    {
+        SCOPED_TRACE (c.requested);
+        EXPECT_EQ (HidReportQueue (c.requested).getBufferSize(), c.size);
+    }
+
+    auto d = describe (wendro);
+    d.inputReportLength = 9;
+    auto& device = system.plug (d);
+    makeRegistry();
+    auto handle = HidDevices::acquire (*registry, idOf (d));
+
+    Bytes whole (9), longer (20);
+    for (std::size_t i = 0; i < longer.size(); ++i)
+        longer[i] = static_cast<std::uint8_t> (i + 1);
+    std::copy_n (longer.begin(), whole.size(), whole.begin());
+    device.pushInputReport (whole);
+    device.pushInputReport (longer);
+
+    std::array<std::uint8_t, 32> buffer {};
+    const auto id = registry->takeReport (idOf (d), buffer.data(), buffer.size(), 3000);
+    ASSERT_TRUE (id.has_value());
+    EXPECT_TRUE (std::equal (whole.begin() + 1, whole.end(), buffer.begin()));
+
+    buffer.fill (0);
+    ASSERT_TRUE (registry->takeReport (idOf (d), buffer.data(), buffer.size(), 3000).has_value());
+    EXPECT_TRUE (std::equal (longer.begin() + 1, longer.begin() + 9, buffer.begin()));
+    EXPECT_EQ (buffer[8], 0) << "a report longer than the descriptor's is cut to the buffer";
 }

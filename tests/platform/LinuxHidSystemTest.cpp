@@ -39,6 +39,7 @@ TEST (LinuxHidSystem, ParsesACapturedSysfsTree)
     console.serialNumber = "BRZ-0001";
     console.versionNumber = 0x0102;
     console.outputReportLength = 256;
+    console.inputReportLength = 256;   // 255 data bytes after the report id
     console.usesReportIds = true;
     console.usbInterface = { fixturePath (usb / "1-2:1.3"), 3 };
     console.usbDeviceInterfaces = { { fixturePath (usb / "1-2:1.0"), 0 }, { fixturePath (usb / "1-2:1.1"), 1 },

@@ -68,6 +68,18 @@ public:
     bool write (const std::uint8_t* report, std::size_t size, int timeoutMs) override
     {
         std::unique_lock guard (device.lock);
+
+        // Counts the writes inside the device at once, on every way out (under device.lock).
+        struct Inside
+        {
+            explicit Inside (ScriptedHidDevice& d) : dev (d) { dev.mostWritesAtOnce = std::max (dev.mostWritesAtOnce, ++dev.writesInside); }
+            ~Inside() { --dev.writesInside; }
+            ScriptedHidDevice& dev;
+        } inside (device);
+
+        if (device.writeBlocksMs > 0)
+            device.changed.wait_for (guard, std::chrono::milliseconds (device.writeBlocksMs), [this] { return device.unplugged; });
+
         if (device.writeDurationMs > 0)
         {
             const auto wait = std::min (device.writeDurationMs, timeoutMs);
@@ -120,6 +132,7 @@ public:
     juce::String getSerialNumber() const override { return device.description.serialNumber; }
     std::optional<std::uint16_t> getVersionNumber() const override { return device.description.versionNumber; }
     std::uint32_t getOutputReportLength() const override { return device.description.outputReportLength; }
+    std::uint32_t getInputReportLength() const override { return device.description.inputReportLength; }
 
 private:
     ScriptedHidDevice& device;
@@ -168,6 +181,18 @@ void ScriptedHidDevice::setWriteDurationMs (int ms)
 {
     std::lock_guard guard (lock);
     writeDurationMs = ms;
+}
+
+void ScriptedHidDevice::setWriteBlocksMs (int ms)
+{
+    std::lock_guard guard (lock);
+    writeBlocksMs = ms;
+}
+
+int ScriptedHidDevice::getMostWritesAtOnce() const
+{
+    std::lock_guard guard (lock);
+    return mostWritesAtOnce;
 }
 
 void ScriptedHidDevice::vanishAfterNextWrite (int delayMs)

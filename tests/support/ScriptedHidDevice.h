@@ -38,6 +38,7 @@ public:
         juce::String serialNumber;
         std::optional<std::uint16_t> versionNumber = 0x0123;
         std::uint32_t outputReportLength = 65;
+        std::uint32_t inputReportLength = 0;   // longest input report + 1 as its descriptor gives it; 0: unknown
         std::vector<platform::hid::UsbInterfaceNode> usbDeviceInterfaces;
     };
 
@@ -66,6 +67,9 @@ public:
     void failWrites (int count);
     /** A write waits this long before the device takes it (or the writer's time-out passes). */
     void setWriteDurationMs (int ms);
+    /** Every write stays this long inside the device whatever the writer's time-out, as a write stuck
+        in the kernel does, then is taken. */
+    void setWriteBlocksMs (int ms);
     /** The device disappears delayMs after the next accepted write: reads then fail and the interface
         is no longer listed. */
     void vanishAfterNextWrite (int delayMs);
@@ -79,6 +83,8 @@ public:
     void clearLog();
     /** Waits up to timeoutMs until at least count writes were logged. */
     bool waitForWrites (std::size_t count, int timeoutMs) const;
+    /** The most writes that were inside the device at one time. */
+    int getMostWritesAtOnce() const;
     /** Times the interface was opened. */
     int getOpenCount() const;
     /** Connections open now. */
@@ -117,7 +123,8 @@ private:
     std::multimap<SteadyTime, Bytes> pending; // input reports by the time they become readable
     std::vector<WrittenReport> log;
     bool silent = false, openFails = false, unplugged = false;
-    int lateByMs = 0, writeFailures = 0, writeDurationMs = 0;
+    int lateByMs = 0, writeFailures = 0, writeDurationMs = 0, writeBlocksMs = 0;
+    int writesInside = 0, mostWritesAtOnce = 0;
     std::optional<int> vanishDelayMs;
     std::optional<SteadyTime> vanishAt;
     int openCount = 0, openConnections = 0, waitingReads = 0;

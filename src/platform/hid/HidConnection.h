@@ -41,5 +41,7 @@ public:
     virtual std::optional<std::uint16_t> getVersionNumber() const = 0;
     /** Longest output report + 1; 0 when unknown. */
     virtual std::uint32_t getOutputReportLength() const = 0;
+    /** Longest input report + 1 (the report id byte that reads put first); 0 when unknown. */
+    virtual std::uint32_t getInputReportLength() const { return 0; }
 };
 } // namespace platform::hid

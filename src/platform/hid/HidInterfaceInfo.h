@@ -33,6 +33,8 @@ struct HidInterfaceInfo
     std::optional<std::uint16_t> versionNumber;
     /** Longest output report + 1 (the report-id byte); 0 when unknown or none. */
     std::uint32_t outputReportLength = 0;
+    /** Longest input report + 1 for the report id byte; 0 when unknown. */
+    std::uint32_t inputReportLength = 0;
     /** Whether reports carry a report-id byte on the wire. */
     bool usesReportIds = false;
     /** The USB interface that carries this HID interface; -1 / empty when not on USB. */

@@ -85,7 +85,8 @@ class LinuxHidConnection final : public HidConnection
 public:
     LinuxHidConnection (int deviceFd, int wakeFd, const HidInterfaceInfo& info)
         : fd (deviceFd), wake (wakeFd), serialNumber (info.serialNumber), versionNumber (info.versionNumber),
-          outputReportLength (info.outputReportLength), usesReportIds (info.usesReportIds)
+          outputReportLength (info.outputReportLength), inputReportLength (info.inputReportLength),
+          usesReportIds (info.usesReportIds)
     {
     }
 
@@ -159,12 +160,14 @@ public:
     juce::String getSerialNumber() const override { return serialNumber; }
     std::optional<std::uint16_t> getVersionNumber() const override { return versionNumber; }
     std::uint32_t getOutputReportLength() const override { return outputReportLength; }
+    std::uint32_t getInputReportLength() const override { return inputReportLength; }
 
 private:
     const int fd, wake;
     const juce::String serialNumber;
     const std::optional<std::uint16_t> versionNumber;
     const std::uint32_t outputReportLength;
+    const std::uint32_t inputReportLength;
     const bool usesReportIds;
 };
 } // namespace
@@ -217,6 +220,8 @@ std::optional<HidInterfaceInfo> LinuxHidSystem::describe (const fs::path& hidraw
         {
             info.usagePage = descriptor->usagePage.value_or (0xFFFF);
             info.outputReportLength = descriptor->outputReportLength;
+            if (descriptor->inputReportLength > 0)
+                info.inputReportLength = descriptor->inputReportLength + 1;
             info.usesReportIds = descriptor->usesReportIds;
         }
     }

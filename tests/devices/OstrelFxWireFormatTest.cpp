@@ -222,3 +222,58 @@ TEST (OstrelFxWireFormat, ValuesOutsideTheRangesStayInsideTheTables)
     EXPECT_EQ (wire::encodeCompressorField (c2, 6, p), 0);
     EXPECT_FALSE (wire::decodeNoiseGateField (gate, 7, wire::GateWords::q31, p));
 }
+
+TEST (OstrelFxWireFormat, ValuesReadBackWriteTheSameDeviceBytes)
+{
+    // A record read from the device and written back unchanged must not lower any byte or table index
+    // by one step (a whole-block write sends the fields the user did not touch).
+    using Form = wire::EnhancerFields;
+    for (int b = 0; b < 256; ++b)
+    {
+        SCOPED_TRACE (b);
+        wire::Packet reply {};
+        reply[2] = static_cast<std::uint8_t> (b);
+        wire::Packet request {};
+
+        VeylaExciterParams e;
+        DunmorParams d;
+        for (int field : { 1, 2 })
+        {
+            wire::decodeExciterField (e, field, Form::compact, reply);
+            wire::encodeExciterField (e, field, Form::compact, request);
+            EXPECT_EQ (request[3], b) << "exciter field " << field;
+            wire::decodeDunmorField (d, field, Form::compact, reply);
+            wire::encodeDunmorField (d, field, Form::compact, request);
+            EXPECT_EQ (request[3], b) << "bass enhancer field " << field;
+        }
+
+        CompressorParams c;
+        c.generation = 2;
+        wire::decodeCompressorField (c, 2, reply);
+        wire::encodeCompressorField (c, 2, request);
+        EXPECT_EQ (request[3], b) << "ratio";
+    }
+
+    const std::pair<int, const OstrelFxCodecTable*> tableFields[] {
+        { 1, &OstrelFxCodecTable::threshold() }, { 3, &OstrelFxCodecTable::attack() },
+        { 4, &OstrelFxCodecTable::release() }, { 5, &OstrelFxCodecTable::gain() },
+    };
+    for (const auto& [field, table] : tableFields)
+    {
+        SCOPED_TRACE (table->getName());
+        for (int i = 0; i < 256; ++i)
+        {
+            wire::Packet reply {};
+            const auto word = table->wordAt (i);
+            std::memcpy (&reply[2], &word, 4);
+            CompressorParams c;
+            c.generation = 2;
+            wire::decodeCompressorField (c, field, reply);
+            wire::Packet request {};
+            wire::encodeCompressorField (c, field, request);
+            std::int32_t written = 0;
+            std::memcpy (&written, &request[3], 4);
+            EXPECT_EQ (written, i == 255 && table->getOrder() == Order::rising ? table->wordAt (255) : word) << "index " << i;
+        }
+    }
+}

@@ -34,6 +34,31 @@ std::uint8_t getByte (const Packet& packet, int offset) noexcept { return packet
 
 bool differs (float a, float b) noexcept { return ! (a == b); }
 
+/** The float nearest to value whose encoding gives back index. A value rebuilt from a byte or table
+    index (b / 255 x 100, say) can land, once stored as a float, a hair below the index's boundary, and
+    the truncating encoder would then write the index below: a record read and written back unchanged
+    (a whole-block write after a change of another field) would lower the device's value by one step
+    each time. Moving by at most a few ulps keeps it within the field's resolution. */
+template <typename Encode>
+float keepingIndex (double value, int index, Encode encode) noexcept
+{
+    const auto rebuilt = static_cast<float> (value);
+    if (encode (rebuilt) == index)
+        return rebuilt;
+
+    for (const float direction : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    {
+        auto nudged = rebuilt;
+        for (int step = 0; step < 4; ++step)
+        {
+            nudged = std::nextafter (nudged, direction);
+            if (encode (nudged) == index)
+                return nudged;
+        }
+    }
+    return rebuilt;
+}
+
 // ---- compressor, first generation: the six words of fields 1..6
 std::int32_t firstGenerationWord (const CompressorParams& p, int field) noexcept
 {
@@ -113,13 +138,29 @@ std::int32_t gateWord (const NoiseGateParams& p, int field, GateWords form) noex
     return form == GateWords::q31 ? toQ31 (value) : to16_16 (value);
 }
 
+// ---- compressor, second generation: the index each value stands for
+int thresholdIndex (float db) noexcept { return lookupIndex (-static_cast<double> (db) / 60.0); }
+int ratioByte (float ratio) noexcept { return toByte ((static_cast<double> (ratio) - 1.5) / 3.0 * 255.0); }
+int attackIndex (float ms) noexcept { return lookupIndex (std::log10 (ms / 0.1) / std::log10 (100.0)); }
+int releaseIndex (float ms) noexcept { return lookupIndex (std::log10 (ms / 5.0) / std::log10 (40.0)); }
+int gainIndex (float db) noexcept { return lookupIndex (static_cast<double> (db) / 9.0); }
+
 // ---- exciter and bass enhancer bytes
 std::uint8_t percentByte (float percent) noexcept { return toByte (static_cast<double> (percent) / 100.0 * 255.0); }
-float percentFromByte (std::uint8_t b) noexcept { return static_cast<float> (b / 255.0 * 100.0); }
+float percentFromByte (std::uint8_t b) noexcept
+{
+    return keepingIndex (b / 255.0 * 100.0, b, [] (float v) { return static_cast<int> (percentByte (v)); });
+}
 std::uint8_t exciterTuneByte (float hz) noexcept { return toByte ((static_cast<double> (hz) - 600.0) / 4400.0 * 255.0); }
-float exciterTuneFromByte (std::uint8_t b) noexcept { return static_cast<float> (b / 255.0 * 4400.0 + 600.0); }
+float exciterTuneFromByte (std::uint8_t b) noexcept
+{
+    return keepingIndex (b / 255.0 * 4400.0 + 600.0, b, [] (float v) { return static_cast<int> (exciterTuneByte (v)); });
+}
 std::uint8_t dunmorTuneByte (float hz) noexcept { return toByte ((static_cast<double> (hz) - 60.0) / 252.0 * 255.0); }
-float dunmorTuneFromByte (std::uint8_t b) noexcept { return static_cast<float> (b / 255.0 * 252.0 + 60.0); }
+float dunmorTuneFromByte (std::uint8_t b) noexcept
+{
+    return keepingIndex (b / 255.0 * 252.0 + 60.0, b, [] (float v) { return static_cast<int> (dunmorTuneByte (v)); });
+}
 std::uint8_t flagByte (bool on) noexcept { return on ? 1 : 0; }
 
 /** The drive value of an extended field: the drive-table word at the byte, then the byte. */
@@ -236,13 +277,13 @@ int encodeCompressorField (const CompressorParams& p, int field, Packet& request
     std::int32_t word = 0;
     switch (field)
     {
-        case 1: word = OstrelFxCodecTable::threshold().wordAt (lookupIndex (-static_cast<double> (p.v2ThresholdDb) / 60.0)); break;
+        case 1: word = OstrelFxCodecTable::threshold().wordAt (thresholdIndex (p.v2ThresholdDb)); break;
         case 2:
-            putByte (request, requestValueOffset, toByte ((static_cast<double> (p.v2Ratio) - 1.5) / 3.0 * 255.0));
+            putByte (request, requestValueOffset, static_cast<std::uint8_t> (ratioByte (p.v2Ratio)));
             return 1;
-        case 3: word = OstrelFxCodecTable::attack().wordAt (lookupIndex (std::log10 (p.v2AttackMs / 0.1) / std::log10 (100.0))); break;
-        case 4: word = OstrelFxCodecTable::release().wordAt (lookupIndex (std::log10 (p.v2ReleaseMs / 5.0) / std::log10 (40.0))); break;
-        case 5: word = OstrelFxCodecTable::gain().wordAt (lookupIndex (static_cast<double> (p.v2GainDb) / 9.0)); break;
+        case 3: word = OstrelFxCodecTable::attack().wordAt (attackIndex (p.v2AttackMs)); break;
+        case 4: word = OstrelFxCodecTable::release().wordAt (releaseIndex (p.v2ReleaseMs)); break;
+        case 5: word = OstrelFxCodecTable::gain().wordAt (gainIndex (p.v2GainDb)); break;
         default: return 0;
     }
     putWord (request, requestValueOffset, word);
@@ -270,11 +311,31 @@ bool decodeCompressorField (CompressorParams& p, int field, const Packet& reply)
     {
         switch (field)
         {
-            case 1: p.v2ThresholdDb = static_cast<float> (-60.0 * OstrelFxCodecTable::threshold().indexOf (word) / 255.0); break;
-            case 2: p.v2Ratio = static_cast<float> (byte / 255.0 * 3.0 + 1.5); break;
-            case 3: p.v2AttackMs = static_cast<float> (0.1 * std::pow (100.0, OstrelFxCodecTable::attack().indexOf (word) / 255.0)); break;
-            case 4: p.v2ReleaseMs = static_cast<float> (5.0 * std::pow (40.0, OstrelFxCodecTable::release().indexOf (word) / 255.0)); break;
-            case 5: p.v2GainDb = static_cast<float> (9.0 * OstrelFxCodecTable::gain().indexOf (word) / 255.0); break;
+            case 1:
+            {
+                const auto i = OstrelFxCodecTable::threshold().indexOf (word);
+                p.v2ThresholdDb = keepingIndex (-60.0 * i / 255.0, i, thresholdIndex);
+                break;
+            }
+            case 2: p.v2Ratio = keepingIndex (byte / 255.0 * 3.0 + 1.5, byte, ratioByte); break;
+            case 3:
+            {
+                const auto i = OstrelFxCodecTable::attack().indexOf (word);
+                p.v2AttackMs = keepingIndex (0.1 * std::pow (100.0, i / 255.0), i, attackIndex);
+                break;
+            }
+            case 4:
+            {
+                const auto i = OstrelFxCodecTable::release().indexOf (word);
+                p.v2ReleaseMs = keepingIndex (5.0 * std::pow (40.0, i / 255.0), i, releaseIndex);
+                break;
+            }
+            case 5:
+            {
+                const auto i = OstrelFxCodecTable::gain().indexOf (word);
+                p.v2GainDb = keepingIndex (9.0 * i / 255.0, i, gainIndex);
+                break;
+            }
             default: break;
         }
     }

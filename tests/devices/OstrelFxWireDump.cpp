@@ -6,11 +6,18 @@
 //   decode BLOCK FORM FIELD HEXBYTES    -> "DECODED": the field decoded from a reply with these value bytes
 //   number FORM VALUE                   -> "WORD" (FORM toQ31 or to16_16)
 //   defaults PRODUCT                    -> "BLOCK FIELD=VALUE ..." for the four factory operations
+//   blockwrite35 ENABLED SIX-VALUES FLAG -> "PACKET READ FIELDS...": a first-generation compressor written
+//                                          as a whole block to product 35's second channel, and read back
 // BLOCK is compressor1, compressor2, gate, exciter or dunmor; FORM q31 or fixed for the gate, compact
 // or extended for the exciter and the bass enhancer, "-" otherwise.
 #include <devices/OstrelFxDefaults.h>
+#include <devices/usb/OstrelFx.h>
 #include <devices/usb/OstrelFxCodecTable.h>
 #include <devices/usb/OstrelFxWireFormat.h>
+#include <support/ScriptedHidSystem.h>
+#include <support/ScriptedOstrelDevice.h>
+
+#include <BuildSettings.h>
 
 #include <cstdio>
 #include <iostream>
@@ -153,10 +160,64 @@ void printDefaults (int product)
     std::cout << "dunmor " << d.enabled << ' ' << number (d.drivePercent) << ' ' << number (d.tuneHz) << ' '
               << number (d.auxByte) << std::endl;
 }
+/** Writes a first-generation compressor record through the processing block of a scripted product 35
+    on its second channel, prints the set-block request it sent, then reads the block back (the device
+    answers with what was written) and prints the record read. */
+void printBlockWrite (std::istringstream& in)
+{
+    CompressorParams c;
+    c.generation = 1;
+    double enabled = 0, flag = 0, v[6] {};
+    in >> enabled >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5] >> flag;
+    c.enabled = enabled != 0;
+    c.v1ThresholdDb = static_cast<float> (v[0]);
+    c.v1Ratio = static_cast<float> (v[1]);
+    c.v1AttackMs = static_cast<float> (v[2]);
+    c.v1ReleaseS = static_cast<float> (v[3]);
+    c.v1SecondTimeS = static_cast<float> (v[4]);
+    c.v1GainDb = static_cast<float> (v[5]);
+    c.v1Flag = flag != 0;
+
+    testsupport::ScriptedHidSystem system;
+    testsupport::ScriptedHidDevice::Description d;
+    d.vendorId = BuildSettings::makerVendorId;
+    d.productId = 35;
+    d.serialNumber = "DUMP";
+    auto& device = system.plug (d);
+    testsupport::ScriptedOstrelDevice processing (device, 6);
+    processing.echoWrittenBlocks (true);
+    HidDevices registry (system);
+
+    OstrelFx fx (registry, 1);
+    fx.active.set (true);
+    fx.targetDeviceId.assign (makeHidDeviceId (d.vendorId, d.productId, d.serialNumber));
+    device.clearLog();
+    fx.compressor.set (c);
+
+    const auto writes = processing.writes();
+    std::string packet = "-";
+    if (writes.size() == 1)
+    {
+        packet.clear();
+        char b[3];
+        for (auto byte : writes[0])
+        {
+            std::snprintf (b, sizeof (b), "%02x", byte);
+            packet += b;
+        }
+    }
+
+    CompressorParams back;
+    const bool read = fx.readCompressor (back);
+    std::cout << packet << ' ' << read << ' ' << back.enabled << ' ' << number (back.v1ThresholdDb) << ' ' << number (back.v1Ratio) << ' '
+              << number (back.v1AttackMs) << ' ' << number (back.v1ReleaseS) << ' ' << number (back.v1SecondTimeS) << ' '
+              << number (back.v1GainDb) << ' ' << back.v1Flag << std::endl;
+}
 } // namespace
 
 int main()
 {
+    juce::ScopedJuceInitialiser_GUI juce; // the registry of the block write is a timer
     std::string line;
     while (std::getline (std::cin, line))
     {
@@ -210,6 +271,10 @@ int main()
             const auto word = form == "toQ31" ? wire::toQ31 (value) : wire::to16_16 (value);
             std::printf ("%08x\n", static_cast<unsigned> (word));
             std::fflush (stdout);
+        }
+        else if (command == "blockwrite35")
+        {
+            printBlockWrite (in);
         }
         else if (command == "defaults")
         {

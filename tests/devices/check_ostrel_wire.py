@@ -7,7 +7,9 @@ makes of the same values (mixora_ostrel_wire_dump):
   entries 0..254;
 - the device bytes of a table of fields, and the value decoded back within the field's resolution;
 - decoding of chosen device words;
-- the factory settings of every listed product and of unlisted ones.
+- the factory settings of every listed product and of unlisted ones;
+- a first-generation whole-block write of product 35 through the processing block (the logged
+  request unpacked as enabled, six 16.16 words and the flag), and the record read back from it.
 
 usage: check_ostrel_wire.py DUMP_PROGRAM FIXTURE"""
 import math
@@ -256,6 +258,9 @@ NUMBER_CASES = [("toQ31", 1.0, 0x7FFFFFFF), ("toQ31", 0.5, 0x40000000), ("toQ31"
                 ("to16_16", 1.5, 0x00018000), ("to16_16", -1.5, 0xFFFE8000), ("to16_16", 1.0 / 96000.0, 0),
                 ("to16_16", 1e12, 0x7FFFFFFF), ("to16_16", -1e12, 0x80000000)]
 
+# A first-generation compressor written as one block: enabled, the six values, v1Flag.
+BLOCK_WRITE = (1, -20.0, 3.0, 0.7, 0.21, 0.21, 2.0, 1)
+
 # ---------------------------------------------------------------- factory settings
 OTHER = None
 COMPRESSOR_ROWS = [  # products, first set or None (unchanged), second set or None
@@ -323,6 +328,7 @@ def main():
     products = sorted({p for rows in (COMPRESSOR_ROWS, GATE_ROWS, EXCITER_ROWS, DUNMOR_ROWS)
                        for r in rows if r[0] for p in r[0]}) + [21, 99, 0]
     requests += ["defaults %d" % p for p in products]
+    requests += ["blockwrite35 " + " ".join(repr(f32(float(v))) for v in BLOCK_WRITE)]
 
     out = subprocess.run([dump], input="\n".join(requests) + "\n", capture_output=True, text=True, check=True).stdout
     lines = out.splitlines()
@@ -386,8 +392,34 @@ def main():
             if [f32(float(x)) for x in values] != want:
                 failures.append("defaults of product %d, %s: %s, expected %s" % (product, name, values, want))
 
-    if len(rest) != 5 * len(products):
-        failures.append("the dump answered %d lines, expected %d" % (len(rest), 5 * len(products)))
+    # a first-generation whole-block write of product 35 on its second channel, and its read-back
+    written = [f32(float(v)) for v in BLOCK_WRITE]
+    line = rest[5 * len(products)] if len(rest) > 5 * len(products) else "- 0"
+    packet_hex, read, *back = line.split()
+    if packet_hex == "-":
+        failures.append("the block write sent no single set-block request")
+    else:
+        pkt = bytes.fromhex(packet_hex)
+        if pkt[:2] != bytes([4, 0]):
+            failures.append("block write: block id and command %s, expected 04 00" % pkt[:2].hex())
+        words = [struct.unpack("<i", oracle.encode("compressor1", "-", f, written[f]))[0] for f in range(1, 7)]
+        expected = (1 if written[0] else 0, *words, 1 if written[7] else 0)
+        if struct.unpack("<B6iB", pkt[2:28]) != expected:
+            failures.append("block write image %s, expected %s" % (struct.unpack("<B6iB", pkt[2:28]), expected))
+        if read != "1" or len(back) != 8:
+            failures.append("block read-back failed: %s" % line)
+        else:
+            for f in range(8):
+                data = oracle.encode("compressor1", "-", f, written[f])
+                want = oracle.decode("compressor1", "-", f, data)
+                if not math.isclose(float(back[f]), want, rel_tol=1e-6, abs_tol=1e-6):
+                    failures.append("block read-back field %d: %s, expected %r" % (f, back[f], want))
+                step = resolution(oracle, "compressor1", "-", f, data, want)
+                if abs(want - written[f]) > step * 1.0001 + 1e-6 * abs(written[f]):
+                    failures.append("block read-back field %d: %r not within %r of %r" % (f, want, step, written[f]))
+
+    if len(rest) != 5 * len(products) + 1:
+        failures.append("the dump answered %d lines, expected %d" % (len(rest), 5 * len(products) + 1))
 
     for f in failures:
         print(f)

@@ -48,10 +48,11 @@ public:
 
     /** The short form of a type whose identifier, child index and default are fixed (see
         SyncPropertyShortForm). */
+    template <typename U = T>
+        requires requires { SyncPropertyShortForm<U>::identifier(); }
     SyncProperty (SyncTree* syncTree, std::vector<juce::Identifier> nodePath)
-        requires requires { SyncPropertyShortForm<T>::identifier(); }
-        : SyncProperty (syncTree, SyncPropertyShortForm<T>::childIndex, std::move (nodePath),
-                        SyncPropertyShortForm<T>::identifier(), SyncPropertyShortForm<T>::defaultValue())
+        : SyncProperty (syncTree, SyncPropertyShortForm<U>::childIndex, std::move (nodePath),
+                        SyncPropertyShortForm<U>::identifier(), SyncPropertyShortForm<U>::defaultValue())
     {
     }
 

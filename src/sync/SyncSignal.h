@@ -42,10 +42,11 @@ public:
     }
 
     /** The short form of a type whose identifier and default are fixed (see SyncSignalShortForm). */
+    template <typename U = T>
+        requires requires { SyncSignalShortForm<U>::identifier(); }
     SyncSignal (SyncTree* syncTree, int index, std::vector<juce::Identifier> nodePath)
-        requires requires { SyncSignalShortForm<T>::identifier(); }
-        : SyncSignal (syncTree, index, std::move (nodePath), SyncSignalShortForm<T>::identifier(),
-                      SyncSignalShortForm<T>::defaultValue())
+        : SyncSignal (syncTree, index, std::move (nodePath), SyncSignalShortForm<U>::identifier(),
+                      SyncSignalShortForm<U>::defaultValue())
     {
     }
 

@@ -1,12 +1,42 @@
 #include "KsSampleConversions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace KsSampleConversions
 {
 namespace
 {
+void storeLittleEndian (std::int32_t v, std::uint8_t* out) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy (out, &v, 4);
+    }
+    else
+    {
+        const auto u = static_cast<std::uint32_t> (v);
+        for (int b = 0; b < 4; ++b)
+            out[b] = static_cast<std::uint8_t> ((u >> (8 * b)) & 0xFF);
+    }
+}
+
+std::int32_t loadLittleEndian (const std::uint8_t* in) noexcept
+{
+    std::uint32_t u = 0;
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::memcpy (&u, in, 4);
+    }
+    else
+    {
+        for (int b = 0; b < 4; ++b)
+            u |= static_cast<std::uint32_t> (in[b]) << (8 * b);
+    }
+    return static_cast<std::int32_t> (u);
+}
+
 // A NaN from a broken effect goes out as silence: it has no integer value.
 float clamped (float v) noexcept
 {
@@ -41,11 +71,10 @@ void floatToInt32 (const float* in, std::uint8_t* out, std::size_t samples) noex
 {
     for (std::size_t i = 0; i < samples; ++i)
     {
-        const double scaled = static_cast<double> (clamped (in[i])) * 2147483648.0;
-        const double limited = std::clamp (scaled, -2147483648.0, 2147483647.0);
-        const auto u = static_cast<std::uint32_t> (static_cast<std::int32_t> (limited));
-        for (int b = 0; b < 4; ++b)
-            out[4 * i + static_cast<std::size_t> (b)] = static_cast<std::uint8_t> ((u >> (8 * b)) & 0xFF);
+        // Scaling by a power of two is exact in float; only +1.0 lands outside the 32-bit range.
+        const float scaled = clamped (in[i]) * 2147483648.0f;
+        const auto v = scaled >= 2147483648.0f ? std::int32_t { 2147483647 } : static_cast<std::int32_t> (scaled);
+        storeLittleEndian (v, out + 4 * i);
     }
 }
 
@@ -76,11 +105,6 @@ void int32ToFloat (const std::uint8_t* in, float* out, std::size_t samples) noex
 {
     constexpr float scale = 1.0f / 2147483648.0f;
     for (std::size_t i = 0; i < samples; ++i)
-    {
-        std::uint32_t u = 0;
-        for (int b = 0; b < 4; ++b)
-            u |= static_cast<std::uint32_t> (in[4 * i + static_cast<std::size_t> (b)]) << (8 * b);
-        out[i] = static_cast<float> (static_cast<std::int32_t> (u)) * scale;
-    }
+        out[i] = static_cast<float> (loadLittleEndian (in + 4 * i)) * scale;
 }
 } // namespace KsSampleConversions

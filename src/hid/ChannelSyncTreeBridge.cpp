@@ -142,7 +142,7 @@ void ChannelSyncTreeBridge::onEnabledChanged (bool on)
 
     bypassBridge = makeChannelBoolBridge (enhancers.bypassProcessing, tree, channelIndex, IDs::CHANNEL,
                                           IDs::channelBypassProcessing);
-    bypassBridge->toSync = [] (bool on) { return ! on; };
+    bypassBridge->toSync = [] (bool processingOn) { return ! processingOn; };
     bypassBridge->fromSync = [] (bool bypassed) { return ! bypassed; };
     bypassBridge->propertyChanged (bypassBridge->getProperty().get());
 

@@ -2,6 +2,8 @@
 
 #include <sync/Property_Base.h>
 
+#include <juce_core/juce_core.h>
+
 /** The recordings page's player: a file is loaded while fileName is not empty. */
 class FilePlayer
 {

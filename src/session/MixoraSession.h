@@ -4,6 +4,8 @@
 
 #include <sync/Property_Base.h>
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
 /** The mixer session: its channel slots and the sound-pad channel. Message thread only. */

@@ -2,6 +2,8 @@
 
 #include <sync/Property_Base.h>
 
+#include <juce_core/juce_core.h>
+
 /** One of the 64 smart pads. Only what the shell uses is here so far. */
 class SmartPad
 {

@@ -1,3 +1,4 @@
+#include <sync/AudioBufferPropertyEquality.h>
 #include <sync/Property_Base.h>
 
 #include <gtest/gtest.h>

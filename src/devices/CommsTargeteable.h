@@ -13,7 +13,7 @@ public:
     explicit CommsTargeteable (HidDevices& registry) : hidDevices (registry) {}
     virtual ~CommsTargeteable() = default;
 
-    Property_Base<sigslot::detail::null_mutex, int> targetDeviceId { -1 }; // -1: detached
+    LocalProperty<int> targetDeviceId { -1 }; // -1: detached
 
 protected:
     HidDevices& hidDevices;

@@ -6,7 +6,7 @@ namespace
 {
 /** Stores the console's value in a mirror when it differs (before, store, changed). */
 template <typename T>
-void update (Property_Base<sigslot::detail::null_mutex, T>& mirror, const T& value)
+void update (LocalProperty<T>& mirror, const T& value)
 {
     mirror.set (value);
 }

@@ -14,7 +14,7 @@ public:
     virtual void play() { playing = true; }
     virtual void pause() { playing = false; }
 
-    Property_Base<sigslot::detail::null_mutex, juce::String> fileName;
+    LocalProperty<juce::String> fileName;
     bool playing = false;
 
     JUCE_DECLARE_NON_COPYABLE (FilePlayer)

@@ -12,7 +12,7 @@
 class MixoraSession
 {
 public:
-    using ChannelUIDProperty = Property_Base<sigslot::detail::null_mutex, ChannelUID>;
+    using ChannelUIDProperty = LocalProperty<ChannelUID>;
 
     static constexpr int numDeviceChannels = 7;
     static constexpr int numVirtualChannels = 6;

@@ -11,7 +11,7 @@ public:
     SmartPad() = default;
 
     /** True while the pad is held; setting it starts or stops the pad's action. */
-    Property_Base<sigslot::detail::null_mutex, bool> pressed { false };
+    LocalProperty<bool> pressed { false };
 
     JUCE_DECLARE_NON_COPYABLE (SmartPad)
 };

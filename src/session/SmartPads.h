@@ -28,9 +28,9 @@ public:
     /** The pad with that index, or a shared default pad for -1 or an index out of range. */
     SmartPad& getPad (int index);
 
-    Property_Base<sigslot::detail::null_mutex, RangeInfo> range;
-    Property_Base<sigslot::detail::null_mutex, int> bank { 0 };
-    Property_Base<sigslot::detail::null_mutex, bool> keysDisabled { false };   // true: the shortcut keys press nothing
+    LocalProperty<RangeInfo> range;
+    LocalProperty<int> bank { 0 };
+    LocalProperty<bool> keysDisabled { false };   // true: the shortcut keys press nothing
 
 private:
     std::array<SmartPad, numPads> pads;

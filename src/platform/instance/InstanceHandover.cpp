@@ -1,5 +1,7 @@
 #include "InstanceHandover.h"
 
+#include <sync/ThreadStop.h>
+
 #include <cerrno>
 #include <memory>
 #include <cstring>
@@ -116,9 +118,7 @@ public:
 
     ~Listener() override
     {
-        signalThreadShouldExit();
-        while (isThreadRunning())
-            juce::Thread::sleep (1);
+        stopThreadAndWait (*this);
 
         if (fd >= 0)
             ::close (fd);

@@ -147,7 +147,7 @@ TEST_F (MainWindowTest, KeysReachTheListenerAndFocusLeavingReleases)
 {
     withChannel = true;
     makeWindow();
-    engine->getSmartPads().bank.set (2);
+    engine->getSmartPads().selectedBank.set (2);
 
     down.insert ('3');
     ASSERT_NE (window->getPeer(), nullptr);

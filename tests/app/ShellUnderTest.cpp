@@ -33,7 +33,7 @@ int main (int argc, char* argv[])
             auto* engine = app.getEngine();
             engine->getSession().deviceChannels[0].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
             engine->getSession().soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
-            engine->getSmartPads().bank.set (2);
+            engine->getSmartPads().selectedBank.set (2);
 
             for (int i = 0; i < SmartPads::numPads; ++i)
                 engine->getSmartPads().getPad (i).pressed.changed.connect ([i] (bool on) {

@@ -196,7 +196,7 @@ void MixoraApplication::hideToTray()
     mainWindow->setMinimised (true);
 
     // Without a tray host nothing could bring a window back from off the desktop: it stays minimised.
-    if (platform::tray::isTrayHostAvailable())
+    if ((trayIcon != nullptr && trayIcon->isStatusNotifierItem()) || platform::tray::isTrayHostAvailable())
     {
         trace ("hide: to the tray");
         mainWindow->removeFromDesktop();

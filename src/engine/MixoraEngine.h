@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioIODevices.h"
 #include "UIMode.h"
 
 #include <app/ApplicationSettings.h>
@@ -7,6 +8,7 @@
 #include <firmware/FirmwareDataOTA.h>
 #include <firmware/FirmwareWatcher.h>
 #include <hid/HidDevices.h>
+#include <platform/audio/AlsaAudioSystem.h>
 #include <session/FilePlayer.h>
 #include <session/MixoraSession.h>
 #include <session/MixoraSmartPads.h>
@@ -21,9 +23,10 @@ public:
     /** appUpdater and firmwareData may be null (tests without update services). */
     MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSettings& settings, LocalProperty<bool>& isSuspended,
                   CoheraAppUpdater* appUpdater, FirmwareDataOTA* firmwareData);
-    ~MixoraEngine() = default;
+    ~MixoraEngine();
 
     HidDevices& getHidDevices() noexcept { return hidDevices; }
+    AudioIODevices& getAudioIODevices() noexcept { return audioIODevices; }
     FilePlayer& getFilePlayer() noexcept { return filePlayer; }
     MixoraSmartPads& getSmartPads() noexcept { return smartPads; }
     MixoraSession& getSession() noexcept { return session; }
@@ -38,7 +41,10 @@ private:
     CoheraAppUpdater* const appUpdater;
     FirmwareDataOTA* const firmwareData;
 
+    platform::audio::AlsaAudioSystem audioSystem;   // the system's sound cards, which the device list polls
     HidDevices hidDevices;
+    /** The other makers' capture and render endpoints, polled every 500 ms from construction on. */
+    AudioIODevices audioIODevices;
     FilePlayer filePlayer;
     MixoraSmartPads smartPads;
     MixoraSession session;

@@ -4,6 +4,7 @@
 #include "HidReports.h"
 
 #include <sync/SyncMessageCheck.h>
+#include <sync/ThreadStop.h>
 
 namespace
 {
@@ -28,10 +29,7 @@ HidSyncMultiClientConnection::~HidSyncMultiClientConnection()
 {
     // Never end the threads by force: the transmit thread may hold the registry's map lock through a
     // write of up to 2000 ms. Ask them to exit and wait.
-    receiveThread.signalThreadShouldExit();
-    transmitThread.stop();
-    receiveThread.waitForThreadToExit (-1);
-    transmitThread.waitForThreadToExit (-1);
+    stopThreadsAndWait ({ &receiveThread, &transmitThread });
     cancelPendingUpdate();
 }
 

@@ -1,5 +1,7 @@
 #include "OpenHidDevice.h"
 
+#include <sync/ThreadStop.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -32,7 +34,7 @@ OpenHidDevice::OpenHidDevice (std::unique_ptr<platform::hid::HidConnection> c, s
     writeBuffer.resize (outputReportLength);
 
     reader = std::thread ([this] { readLoop(); });
-    writer = std::thread ([this] { writeLoop(); });
+    writer.startThread();
 }
 
 OpenHidDevice::~OpenHidDevice()
@@ -42,15 +44,8 @@ OpenHidDevice::~OpenHidDevice()
     if (reader.joinable())
         reader.join();
 
-    {
-        std::lock_guard guard (writeLock);
-        writerShouldExit = true;
-    }
-    writeChanged.notify_all();
-
     // A write still inside the device ends on its own (threads are never killed).
-    if (writer.joinable())
-        writer.join();
+    stopThreadAndWait (writer);
 }
 
 void OpenHidDevice::readLoop()
@@ -99,8 +94,7 @@ bool OpenHidDevice::write (std::uint8_t reportId, const std::uint8_t* payload, s
     std::unique_lock guard (writeLock);
 
     // One write at a time: an earlier one the caller gave up on may still be inside the device.
-    if (! writeChanged.wait_until (guard, deadline, [this] { return writeState == WriteState::idle || writerShouldExit; })
-        || writerShouldExit)
+    if (! writeChanged.wait_until (guard, deadline, [this] { return writeState == WriteState::idle; }))
         return false;
 
     std::fill (writeBuffer.begin(), writeBuffer.end(), std::uint8_t { 0 });
@@ -108,7 +102,7 @@ bool OpenHidDevice::write (std::uint8_t reportId, const std::uint8_t* payload, s
     if (payloadLength > 0)
         std::memcpy (writeBuffer.data() + 1, payload, payloadLength);
     writeState = WriteState::queued;
-    writeChanged.notify_all();
+    writer.notify();
 
     if (! writeChanged.wait_until (guard, deadline, [this] { return writeState == WriteState::done; }))
     {
@@ -122,35 +116,39 @@ bool OpenHidDevice::write (std::uint8_t reportId, const std::uint8_t* payload, s
     return writeResult;
 }
 
-void OpenHidDevice::writeLoop()
+void OpenHidDevice::WriterThread::run()
 {
-    pthread_setname_np (pthread_self(), "HidWriter");
-
-    std::unique_lock guard (writeLock);
-
-    for (;;)
+    while (! threadShouldExit())
     {
-        writeChanged.wait (guard, [this] { return writeState == WriteState::queued || writerShouldExit; });
-        if (writeState != WriteState::queued)
-            return;
-
-        writeState = WriteState::inside;
-        guard.unlock();
-        const bool written = connection->write (writeBuffer.data(), writeBuffer.size(), writeTimeoutMs);
-        guard.lock();
-
-        if (writeAbandoned)
         {
-            writeAbandoned = false;
-            writeState = WriteState::idle;
-        }
-        else
-        {
-            writeResult = written;
-            writeState = WriteState::done;
+            std::unique_lock guard (owner.writeLock);
+
+            if (owner.writeState == WriteState::queued)
+            {
+                owner.writeState = WriteState::inside;
+                guard.unlock();
+                const bool written = owner.connection->write (owner.writeBuffer.data(), owner.writeBuffer.size(),
+                                                              writeTimeoutMs);
+                guard.lock();
+
+                if (owner.writeAbandoned)
+                {
+                    owner.writeAbandoned = false;
+                    owner.writeState = WriteState::idle;
+                }
+                else
+                {
+                    owner.writeResult = written;
+                    owner.writeState = WriteState::done;
+                }
+
+                owner.writeChanged.notify_all();
+                continue;
+            }
         }
 
-        writeChanged.notify_all();
+        // A report queued since the look above has already signalled this event.
+        wait (-1);
     }
 }
 

@@ -61,9 +61,19 @@ private:
         done       // writeResult holds the answer for the waiting caller
     };
 
+    /** Carries each queued report to the connection; woken by notify() when one is queued. */
+    class WriterThread : public juce::Thread
+    {
+    public:
+        explicit WriterThread (OpenHidDevice& d) : juce::Thread ("HidWriter"), owner (d) {}
+        void run() override;
+
+    private:
+        OpenHidDevice& owner;
+    };
+
     OpenHidDevice (std::unique_ptr<platform::hid::HidConnection> connection, std::uint64_t generation);
     void readLoop();
-    void writeLoop();
 
     // Read by the reader thread, written by registry callers under the map lock, interrupted by the
     // closing thread; the connection allows all three at once.
@@ -76,15 +86,15 @@ private:
     std::thread reader;
 
     // The write hand-over between registry callers (under the map lock, so one at a time) and the
-    // writer thread; all under writeLock, changes signalled on writeChanged.
+    // writer thread; all under writeLock. A queued report wakes the writer (its notify()); the
+    // writer's answers are signalled on writeChanged.
     std::mutex writeLock;
     std::condition_variable writeChanged;
     std::vector<std::uint8_t> writeBuffer;   // one report, sized at opening
     WriteState writeState = WriteState::idle;
     bool writeResult = false;
     bool writeAbandoned = false;             // the caller gave up on the write inside
-    bool writerShouldExit = false;
-    std::thread writer;
+    WriterThread writer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (OpenHidDevice)
 };

@@ -68,13 +68,18 @@ TEST (MonitorDeviceType, DeviceManagerPlaysIntoTheRenderListsPcm)
     manager.closeAudioDevice();
     ASSERT_GE (callback.calls.load(), 8);
 
-    // Stereo S24_3LE, the first format the PCM takes: 0.5 x 8388607.5 truncated.
+    // Stereo S24_3LE, the first format the PCM takes: 0.5 x 8388607.5 truncated. The warm-up buffers are
+    // silent, and so is what the manager played before the callback was added.
     juce::MemoryBlock out;
     pcms.file ("out.raw").loadFileAsData (out);
     const auto* bytes = static_cast<const std::uint8_t*> (out.getData());
-    const size_t warmUp = KsDevice::warmUpBuffers * 240 * 2;
-    ASSERT_GE (out.getSize(), (warmUp + 4 * 480) * 3);
-    EXPECT_EQ (bytes[0] | bytes[1] << 8 | bytes[2] << 16, 0);
-    for (size_t i = warmUp; i < warmUp + 4 * 480; ++i)
-        ASSERT_EQ (bytes[3 * i] | bytes[3 * i + 1] << 8 | bytes[3 * i + 2] << 16, 4194303) << i;
+    const auto sample = [bytes] (size_t i) { return bytes[3 * i] | bytes[3 * i + 1] << 8 | bytes[3 * i + 2] << 16; };
+    const size_t samples = out.getSize() / 3;
+    size_t firstLoud = 0;
+    while (firstLoud < samples && sample (firstLoud) == 0)
+        ++firstLoud;
+    EXPECT_GE (firstLoud, size_t { KsDevice::warmUpBuffers } * 240 * 2);
+    ASSERT_GE (samples, firstLoud + 4 * 480);
+    for (size_t i = firstLoud; i < firstLoud + 4 * 480; ++i)
+        ASSERT_EQ (sample (i), 4194303) << i;
 }

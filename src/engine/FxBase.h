@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Bypassable.h"
+#include "FxParameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+/** Level in dB with a -100 dB floor (gains below 10^-5). */
+float gainToDecibels (float g);
+
+/** The effect processor base: a framework audio processor with the click-free bypass, a parameter
+    list whose entry 0 is "Bypass", and the hooks the effect chain calls around each block.
+
+    Every processor's processBlock: (optionally flush denormals), applyPendingSettings (its relays),
+    applySwitchChanges, its own preparation, then dispatch on the bypass mode. Everything reached from
+    processBlock allocates nothing and takes no lock. */
+class FxBase : public juce::AudioProcessor, public Bypassable
+{
+public:
+    explicit FxBase (juce::String displayName);
+
+    const juce::String getName() const override { return name; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    virtual void processBuffers (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output);
+    /** Gives the rate to the bypass ramp (not for 0). */
+    virtual void setSampleRate (double r);
+    virtual void setBlockSize (int) {}
+    /** Drains the processor's setting relays (audio thread, start of a block). */
+    virtual void applyPendingSettings() {}
+
+    /** The parameter at index (0 is "Bypass"). */
+    juce::AudioProcessorParameter& parameter (int index) const;
+
+    std::function<void()> onBeforeBlock = [] {};
+    std::function<void()> onAfterBlock = [] {};
+    std::function<void()> onBlockDone = [] {};
+
+protected:
+    /** Appends a parameter after the ones already in the list. */
+    FxParameter& addFxParameter (const juce::String& parameterName, std::function<void (float)> onChange);
+
+    /** The common relay binding of an "enabled" switch: Bypass = 0 when on, 1 when off. */
+    void followEnabled (ParameterRelay<bool>& relay);
+
+private:
+    juce::String name;
+};

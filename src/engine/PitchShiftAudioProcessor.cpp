@@ -6,7 +6,16 @@ PitchShiftAudioProcessor::PitchShiftAudioProcessor (PadPitchShiftParams& setting
     addFxParameter ("Semitones", [this] (float p) { shifter.semitones.store (p * 24.0f - 12.0f); });
 
     followEnabled (enabledRelay);
-    semitonesRelay.signal.connect ([this] (float s) { parameter (1).setValue (clampSetting ((s + 12.0f) / 24.0f, 0.0f, 1.0f)); });
+    semitonesRelay.signal.connect ([this] (float s) { parameter (1).setValue (semitonesParameterFor (s)); });
+
+    // The stretcher's pitch changes on the message thread (a new pitch allocates inside it).
+    shifter.setPitch (semitonesParameterFor (settings.semitones.value) * 24.0f - 12.0f);
+    pitchConnection = settings.semitones.changed.connect ([this] (float s) { shifter.setPitch (semitonesParameterFor (s) * 24.0f - 12.0f); });
+}
+
+float PitchShiftAudioProcessor::semitonesParameterFor (float semitones) noexcept
+{
+    return clampSetting ((semitones + 12.0f) / 24.0f, 0.0f, 1.0f);
 }
 
 void PitchShiftAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -80,6 +89,6 @@ void PitchShiftAudioProcessor::processBypassed (juce::AudioBuffer<float>&)
     if (! resetPending)
         return;
 
-    shifter.clearAndPrime();
-    resetPending = false;
+    if (shifter.tryClearAndPrime())
+        resetPending = false;
 }

@@ -6,7 +6,10 @@
 #include <sync/PadPitchShiftParams.h>
 
 /** Shifts the voice by -12..+12 semitones (clamped; NaN -12). Mono: the left input, shifted, goes to
-    both outputs. Entering Bypassed clears the stretcher, so switching on again replays nothing. */
+    both outputs. Entering Bypassed clears the stretcher, so switching on again replays nothing.
+
+    The "Semitones" parameter follows the settings through its relay like every other setting; the
+    stretcher itself takes a new pitch on the message thread, when the setting changes. */
 class PitchShiftAudioProcessor : public FxBase
 {
 public:
@@ -21,6 +24,9 @@ public:
     void processCrossfade (juce::AudioBuffer<float>& buffer) override;
     void processBypassed (juce::AudioBuffer<float>& buffer) override;
 
+    /** The "Semitones" value of a shift in semitones. */
+    static float semitonesParameterFor (float semitones) noexcept;
+
     PitchShifter shifter;
 
 private:
@@ -30,4 +36,5 @@ private:
     bool resetPending = false;   // audio thread: set on entering Bypassed, consumed while bypassed
     ParameterRelay<bool> enabledRelay;
     ParameterRelay<float> semitonesRelay;
+    sigslot::scoped_connection pitchConnection;
 };

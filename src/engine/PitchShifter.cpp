@@ -1,6 +1,5 @@
 #include "PitchShifter.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,9 +37,40 @@ void PitchShifter::clearAndPrime()
     prime();
 }
 
+bool PitchShifter::tryClearAndPrime()
+{
+    const juce::SpinLock::ScopedTryLockType held (lock);
+    if (! held.isLocked())
+        return false;
+
+    clearAndPrime();
+    return true;
+}
+
+void PitchShifter::setPitch (float s)
+{
+    const juce::SpinLock::ScopedLockType held (lock);
+    if (s == applied.load())
+        return;
+
+    stretcher.setPitchSemiTones (s);
+    applied.store (s);
+}
+
 void PitchShifter::process (const float* x, float* y, int n)
 {
-    stretcher.setPitchSemiTones (semitones.load());
+    const juce::SpinLock::ScopedTryLockType held (lock);
+    if (! held.isLocked())
+    {
+        std::memset (y, 0, sizeof (float) * (size_t) n);
+        return;
+    }
+
+    shift (x, y, n);
+}
+
+void PitchShifter::shift (const float* x, float* y, int n)
+{
     stretcher.putSamples (x, (unsigned int) n);
 
     int received = 0;
@@ -73,17 +103,31 @@ void PitchShifter::warmUp (int maximumBlockSize)
     if (maximumBlockSize <= 0)
         return;
 
-    std::vector<float> in ((size_t) maximumBlockSize, 0.0f), out ((size_t) maximumBlockSize);
-    const float saved = semitones.load();
+    // The stretcher's buffers only ever grow: a burst far larger than a block (the recovery path puts
+    // the priming and a block again) at both extremes, where its two stages run in either order, then
+    // ordinary blocks at a spread of shifts.
+    const int burst = 16 * (primingSamples + maximumBlockSize);
+    std::vector<float> in ((size_t) burst, 0.0f), out ((size_t) burst);
+    const float kept = applied.load();
 
-    for (float s : { -12.0f, 12.0f, -7.0f, 0.0f, 7.0f })
+    for (float s : { -12.0f, 12.0f })
     {
-        semitones.store (s);
+        setPitch (s);
+        const juce::SpinLock::ScopedLockType held (lock);
+        stretcher.putSamples (in.data(), (unsigned int) burst);
+        while (stretcher.receiveSamples (out.data(), (unsigned int) burst) > 0) {}
+        clearAndPrime();
+    }
+
+    for (float s : { -12.0f, -9.0f, -7.0f, -3.0f, 0.0f, 3.0f, 7.0f, 9.0f, 12.0f })
+    {
+        setPitch (s);
         for (int b = 0; b < 16; ++b)
             process (in.data(), out.data(), maximumBlockSize);
     }
 
-    semitones.store (saved);
+    setPitch (kept);
+    const juce::SpinLock::ScopedLockType held (lock);
     clearAndPrime();
     recoveries = 0;
 }

@@ -13,6 +13,7 @@ void VoiceDisguiseAudioProcessor::prepareToPlay (double sampleRate, int maximumE
 {
     setPlayConfigDetails (2, 2, sampleRate, maximumExpectedSamplesPerBlock);
     shifter.semitones.store (-7.0f);
+    shifter.setPitch (-7.0f);
     scratch.setSize (1, maximumExpectedSamplesPerBlock);
     scratch.clear();
     length = (int) std::trunc (sampleRate);

@@ -31,6 +31,7 @@ TEST (PitchShift, SemitonesReachTheParameterAndTheShifter)
         run (p, b);
         EXPECT_FLOAT_EQ (p.parameter (1).getValue(), c.parameter);
         EXPECT_FLOAT_EQ (p.shifter.semitones.load(), c.shift);
+        EXPECT_FLOAT_EQ (p.shifter.pitch(), c.shift);
     }
 }
 
@@ -95,7 +96,7 @@ TEST (VoiceDisguise, CombRepeatsAtAFifthEveryHundredMilliseconds)
     p.prepareToPlay (rate, block);
     EXPECT_EQ (p.lineLength(), 48000);
     EXPECT_EQ (p.delayLength(), 4800);
-    EXPECT_EQ (p.shifter.semitones.load(), -7.0f);
+    EXPECT_EQ (p.shifter.pitch(), -7.0f);
 
     std::vector<float> x (4 * 4800 + 10, 0.0f);
     x[0] = 1.0f;
@@ -111,5 +112,5 @@ TEST (VoiceDisguise, CombRepeatsAtAFifthEveryHundredMilliseconds)
 
     // its "Semitones" changes nothing
     p.parameter (1).setValue (1.0f);
-    EXPECT_EQ (p.shifter.semitones.load(), -7.0f);
+    EXPECT_EQ (p.shifter.pitch(), -7.0f);
 }

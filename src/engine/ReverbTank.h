@@ -3,6 +3,7 @@
 #include "ReverbDelayLine.h"
 
 #include <array>
+#include <cstddef>
 
 /** A feedback delay network of sixteen lines over one shared memory. */
 struct ReverbTank
@@ -18,18 +19,32 @@ struct ReverbTank
     /** One send sample in; returns the tank output. */
     float process (float x) noexcept
     {
-        float sum = 0.0f;
-        for (const auto& line : lines)
-            sum += memory[line.readIndex];
+        float* const mem = memory;
+        float v[numLines];
+        for (int k = 0; k < numLines; ++k)
+            v[k] = mem[lines[(std::size_t) k].readIndex];
+
+        // four partial sums keep the additions from forming one long chain
+        float partial[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        for (int k = 0; k < numLines; ++k)
+            partial[k & 3] += v[k];
+        const float sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
 
         const float in = x - feedbackScale * sum;
-        for (auto& line : lines)
+        float y[numLines];
+        for (int k = 0; k < numLines; ++k)
         {
-            const float v = memory[line.readIndex++];
-            const float u = v * line.gain + in;
-            const float y = u * line.feed + line.damping * line.state;
-            line.state = y;
-            memory[line.writeIndex++] = y;
+            auto& line = lines[(std::size_t) k];
+            const float u = v[k] * line.gain + in;
+            y[k] = u * line.feed + line.damping * line.state;
+            line.state = y[k];
+        }
+        for (int k = 0; k < numLines; ++k)
+        {
+            auto& line = lines[(std::size_t) k];
+            mem[line.writeIndex] = y[k];
+            ++line.readIndex;
+            ++line.writeIndex;
         }
         return sum;
     }

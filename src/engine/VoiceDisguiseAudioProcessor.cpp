@@ -44,14 +44,20 @@ void VoiceDisguiseAudioProcessor::applyComb (float* data, int n) noexcept
         return;
 
     float* line = delayBuffer.getWritePointer (0);
+    int w = writeIndex;
+    int r = (length + w - delay) % length;
     for (int i = 0; i < n; ++i)
     {
         const float x = data[i];
-        const float g = line[(length + writeIndex - delay) % length];
+        const float g = line[r];
         data[i] = x + 0.2f * (g - x);
-        line[writeIndex] = x + 0.2f * g;
-        writeIndex = (writeIndex + 1) % length;
+        line[w] = x + 0.2f * g;
+        if (++w == length)
+            w = 0;
+        if (++r == length)
+            r = 0;
     }
+    writeIndex = w;
 }
 
 int VoiceDisguiseAudioProcessor::core (juce::AudioBuffer<float>& buffer)

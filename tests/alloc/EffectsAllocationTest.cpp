@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -18,19 +19,33 @@ namespace
 constexpr int block = 480;
 constexpr int blocks = 10000;
 
+/** Cycles through a few blocks of noise made in advance. */
 struct NoiseBlock
 {
-    juce::AudioBuffer<float> buffer { 2, block };
-    std::mt19937 engine { 8 };
-    std::uniform_real_distribution<float> dist { -0.5f, 0.5f };
+    NoiseBlock()
+    {
+        std::mt19937 engine (8);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        for (auto& b : source)
+        {
+            b.setSize (2, block);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    b.setSample (c, i, dist (engine));
+        }
+    }
 
     juce::AudioBuffer<float>& next()
     {
+        const auto& from = source[(size_t) (index++ % (int) source.size())];
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-                buffer.setSample (c, i, dist (engine));
+            buffer.copyFrom (c, 0, from, c, 0, block);
         return buffer;
     }
+
+    std::array<juce::AudioBuffer<float>, 16> source;
+    juce::AudioBuffer<float> buffer { 2, block };
+    int index = 0;
 };
 
 /** Allocations inside `process` over `blocks` blocks; `change` (the message thread's part, not

@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr int block = 480;
+constexpr int block = 240;
 constexpr int blocks = 10000;
 
 /** Cycles through a few blocks of noise made in advance. */

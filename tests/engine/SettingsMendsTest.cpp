@@ -6,60 +6,77 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <string>
 #include <limits>
 #include <thread>
 
 using namespace effects_test;
 
-// Settings from a pads file reach the processors as written: every value the mappings cannot take
-// must leave the outputs finite.
-TEST (SettingsMends, OutOfRangeAndNaNSettingsKeepEveryOutputFinite)
+namespace
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case
-    {
-        const char* name;
-        std::function<void (VoiceEffectSettings&, GateSettings&)> apply;
-    } cases[] = {
-        { "cut-offs 0.5 Hz", [] (VoiceEffectSettings& s, GateSettings&) { s.echo.lowCut.set (0.5f); s.echo.highCut.set (0.5f); s.reverb.lowCut.set (0.5f); s.reverb.highCut.set (0.5f); } },
-        { "intensity 1.5", [] (VoiceEffectSettings& s, GateSettings&) { s.megaphone.intensity.set (1.5f); } },
-        { "model 1.2", [] (VoiceEffectSettings& s, GateSettings&) { s.reverb.model.set (1.2f); } },
-        { "attack 0 ms", [] (VoiceEffectSettings&, GateSettings& g) { g.attack.set (0.0f); } },
-        { "delay 2, decay 3", [] (VoiceEffectSettings& s, GateSettings&) { s.echo.delay.set (2.0f); s.echo.decay.set (3.0f); } },
-        { "mixes beyond 1", [] (VoiceEffectSettings& s, GateSettings&) { s.echo.mix.set (40.0f); s.reverb.mix.set (7.0f); s.robot.mix.set (9.0f); s.pitchShift.semitones.set (100.0f); } },
-        { "NaN everywhere", [nan] (VoiceEffectSettings& s, GateSettings& g) {
-              for (auto* p : { &s.echo.lowCut, &s.echo.highCut, &s.echo.delay, &s.echo.mix, &s.echo.decay, &s.reverb.mix, &s.reverb.lowCut,
-                               &s.reverb.highCut, &s.reverb.model, &s.pitchShift.semitones, &s.megaphone.intensity, &s.robot.mix,
-                               &g.threshold, &g.attack, &g.hold, &g.release, &g.range, &g.hysteresis })
-                  p->set (nan);
-          } },
-    };
+struct BadSettings
+{
+    const char* name;
+    std::function<void (VoiceEffectSettings&, GateSettings&)> apply;
+};
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        AudioEngineParams params;
-        params.sampleRate.set (rate);
-        params.blockSize.set ((std::uint64_t) block);
-        VoiceEffectSettings settings;
-        auto chain = std::make_unique<SendEffects> (params, settings);
-        chain->buildChain();
-        c.apply (settings, chain->gateSettings);
-        for (auto* on : { &settings.echo.on, &settings.reverb.on, &settings.pitchShift.on, &settings.megaphone.on, &settings.voiceDisguise.on, &settings.robot.on })
-            on->set (true);
+const float nan = std::numeric_limits<float>::quiet_NaN();
 
-        Noise noise;
-        noise.amplitude = 0.9f;
-        for (int k = 0; k < 1000; ++k) // 10 s
-        {
-            auto b = makeBlock (block, [&] (int, int) { return noise(); });
-            chain->process (b, false);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < block; ++i)
-                    ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << "block " << k;
-        }
+const BadSettings badSettings[] = {
+    { "cut-offs 0.5 Hz", [] (VoiceEffectSettings& s, GateSettings&) { s.echo.lowCut.set (0.5f); s.echo.highCut.set (0.5f); s.reverb.lowCut.set (0.5f); s.reverb.highCut.set (0.5f); } },
+    { "intensity 1.5", [] (VoiceEffectSettings& s, GateSettings&) { s.megaphone.intensity.set (1.5f); } },
+    { "model 1.2", [] (VoiceEffectSettings& s, GateSettings&) { s.reverb.model.set (1.2f); } },
+    { "attack 0 ms", [] (VoiceEffectSettings&, GateSettings& g) { g.attack.set (0.0f); } },
+    { "delay 2, decay 3", [] (VoiceEffectSettings& s, GateSettings&) { s.echo.delay.set (2.0f); s.echo.decay.set (3.0f); } },
+    { "mixes beyond 1", [] (VoiceEffectSettings& s, GateSettings&) { s.echo.mix.set (40.0f); s.reverb.mix.set (7.0f); s.robot.mix.set (9.0f); s.pitchShift.semitones.set (100.0f); } },
+    { "NaN everywhere", [] (VoiceEffectSettings& s, GateSettings& g) {
+          for (auto* p : { &s.echo.lowCut, &s.echo.highCut, &s.echo.delay, &s.echo.mix, &s.echo.decay, &s.reverb.mix, &s.reverb.lowCut,
+                           &s.reverb.highCut, &s.reverb.model, &s.pitchShift.semitones, &s.megaphone.intensity, &s.robot.mix,
+                           &g.threshold, &g.attack, &g.hold, &g.release, &g.range, &g.hysteresis })
+              p->set (nan);
+      } },
+};
+
+class SettingsMendsTable : public testing::TestWithParam<BadSettings>
+{
+};
+} // namespace
+
+// Settings from a pads file reach the processors as written: every value the mappings cannot take
+// must leave the outputs finite, over 10 s of noise with every effect on.
+TEST_P (SettingsMendsTable, KeepEveryOutputFinite)
+{
+    AudioEngineParams params;
+    params.sampleRate.set (rate);
+    params.blockSize.set ((std::uint64_t) block);
+    VoiceEffectSettings settings;
+    auto chain = std::make_unique<SendEffects> (params, settings);
+    chain->buildChain();
+    GetParam().apply (settings, chain->gateSettings);
+    for (auto* on : { &settings.echo.on, &settings.reverb.on, &settings.pitchShift.on, &settings.megaphone.on, &settings.voiceDisguise.on, &settings.robot.on })
+        on->set (true);
+
+    Noise noise;
+    noise.amplitude = 0.9f;
+    for (int k = 0; k < 1000; ++k)
+    {
+        auto b = makeBlock (block, [&] (int, int) { return noise(); });
+        chain->process (b, false);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << "block " << k;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (OutOfRangeAndNaN, SettingsMendsTable, testing::ValuesIn (badSettings),
+                          [] (const testing::TestParamInfo<BadSettings>& info) {
+                              std::string n;
+                              for (const char* c = info.param.name; *c != 0; ++c)
+                                  if (std::isalnum ((unsigned char) *c))
+                                      n += *c;
+                              return n;
+                          });
 
 // A ducking pad switches the ducker on the message thread while the audio thread computes its curve.
 TEST (SettingsMends, DuckerSwitchedFromAnotherThreadEndsInTheLastSwitchsMode)

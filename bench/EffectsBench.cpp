@@ -189,7 +189,7 @@ void Ducker_Juce (benchmark::State& state)
 void Echo_Ours (benchmark::State& state)
 {
     PadEchoParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     DelayAudioProcessor echo (s);
     runOurs (state, echo);
 }
@@ -235,7 +235,7 @@ void Echo_Juce (benchmark::State& state)
 void Reverb_Ours (benchmark::State& state)
 {
     PadReverbParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     auto reverb = std::make_unique<CReverb> (s);
     runOurs (state, *reverb);
 }
@@ -255,7 +255,7 @@ void Reverb_Juce (benchmark::State& state)
 void Megaphone_Ours (benchmark::State& state)
 {
     PadDistortionParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     MegaphoneAudioProcessor m (s);
     runOurs (state, m);
 }
@@ -274,7 +274,7 @@ void Megaphone_Juce (benchmark::State& state)
 void PitchShift_Ours (benchmark::State& state)
 {
     PadPitchShiftParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     PitchShiftAudioProcessor p (s);
     runOurs (state, p);
 }
@@ -282,7 +282,7 @@ void PitchShift_Ours (benchmark::State& state)
 void VoiceDisguise_Ours (benchmark::State& state)
 {
     PadVoiceDisguiseParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     VoiceDisguiseAudioProcessor p (s);
     runOurs (state, p);
 }
@@ -321,7 +321,7 @@ void VoiceDisguise_SoundTouch (benchmark::State& state) { runSoundTouch (state, 
 void Robot_Ours (benchmark::State& state)
 {
     PadRobotParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     VocoderStereo robot (s);
     runOurs (state, robot);
     state.counters["ns_per_sample"] = benchmark::Counter ((double) frames * (double) state.iterations(),

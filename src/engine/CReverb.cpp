@@ -11,7 +11,7 @@ int reverbModelRow (float m) noexcept
 
 CReverb::CReverb (PadReverbParams& settings)
     : FxBase ("Reverb"),
-      enabledRelay (settings.on),
+      enabledRelay (settings.enabled),
       mixRelay (settings.mix),
       lowCutRelay (settings.lowCut),
       highCutRelay (settings.highCut),

@@ -4,7 +4,7 @@
 
 DelayAudioProcessor::DelayAudioProcessor (PadEchoParams& settings)
     : FxBase ("Delay"),
-      enabledRelay (settings.on),
+      enabledRelay (settings.enabled),
       lowCutRelay (settings.lowCut),
       highCutRelay (settings.highCut),
       delayRelay (settings.delay),

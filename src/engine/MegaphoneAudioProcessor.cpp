@@ -4,7 +4,7 @@
 #include <cmath>
 
 MegaphoneAudioProcessor::MegaphoneAudioProcessor (PadDistortionParams& settings)
-    : FxBase ("Distortion"), enabledRelay (settings.on), intensityRelay (settings.intensity)
+    : FxBase ("Distortion"), enabledRelay (settings.enabled), intensityRelay (settings.intensity)
 {
     addFxParameter ("Intensity", [this] (float x) { setIntensity (x); });
 

@@ -1,7 +1,7 @@
 #include "PitchShiftAudioProcessor.h"
 
 PitchShiftAudioProcessor::PitchShiftAudioProcessor (PadPitchShiftParams& settings)
-    : FxBase ("Pitch Shifter"), enabledRelay (settings.on), semitonesRelay (settings.semitones)
+    : FxBase ("Pitch Shifter"), enabledRelay (settings.enabled), semitonesRelay (settings.semitones)
 {
     addFxParameter ("Semitones", [this] (float p) { shifter.semitones.store (p * 24.0f - 12.0f); });
 

@@ -16,10 +16,10 @@ SendEffects::SendEffects (AudioEngineParams& params, VoiceEffectSettings& settin
 {
     lowPass->bypassed.set (true);
 
-    pitchOn = settings.pitchShift.on.changed.connect ([this] (bool) { refreshNoVoiceEffect(); });
-    megaphoneOn = settings.megaphone.on.changed.connect ([this] (bool) { refreshNoVoiceEffect(); });
-    disguiseOn = settings.voiceDisguise.on.changed.connect ([this] (bool) { refreshNoVoiceEffect(); });
-    robotOn = settings.robot.on.changed.connect ([this] (bool r) { onRobotChanged (r); });
+    pitchOn = settings.pitchShift.enabled.changed.connect ([this] (bool) { refreshNoVoiceEffect(); });
+    megaphoneOn = settings.megaphone.enabled.changed.connect ([this] (bool) { refreshNoVoiceEffect(); });
+    disguiseOn = settings.voiceDisguise.enabled.changed.connect ([this] (bool) { refreshNoVoiceEffect(); });
+    robotOn = settings.robot.enabled.changed.connect ([this] (bool r) { onRobotChanged (r); });
 
     refreshNoVoiceEffect();
 
@@ -39,8 +39,8 @@ void SendEffects::buildChain()
 
 void SendEffects::refreshNoVoiceEffect()
 {
-    const bool v = ! (record->pitchShift.on.value || record->megaphone.on.value || record->voiceDisguise.on.value
-                      || record->robot.on.value);
+    const bool v = ! (record->pitchShift.enabled.value || record->megaphone.enabled.value || record->voiceDisguise.enabled.value
+                      || record->robot.enabled.value);
     noVoiceEffect.set (v);
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 Vocoder::Vocoder (PadRobotParams& settings)
-    : FxBase ("Vocoder"), enabledRelay (settings.on), typeRelay (settings.mix)
+    : FxBase ("Vocoder"), enabledRelay (settings.enabled), typeRelay (settings.mix)
 {
     followEnabled (enabledRelay);
     typeRelay.signal.connect ([this] (float t) { step = carrierStepFor (t, step); });

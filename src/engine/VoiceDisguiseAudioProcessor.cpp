@@ -3,7 +3,7 @@
 #include <cmath>
 
 VoiceDisguiseAudioProcessor::VoiceDisguiseAudioProcessor (PadVoiceDisguiseParams& settings)
-    : FxBase ("Voice Disguise"), enabledRelay (settings.on)
+    : FxBase ("Voice Disguise"), enabledRelay (settings.enabled)
 {
     addFxParameter ("Semitones", [] (float) {});
     followEnabled (enabledRelay);

@@ -2,7 +2,7 @@
 
 #include "GateSettings.h"
 
-#include <sync/EffectSlot.h>
+#include <sync/PadEffectSlot.h>
 
 #include <vector>
 
@@ -24,7 +24,7 @@ struct VoiceEffectSettings
 
     /** Follows the slot from its next change on: each of its eighteen members sets the member of the
         same name here. The slot's present values are not copied. The slot must outlive this record. */
-    void bindToSlot (EffectSlot& slot);
+    void bindToSlot (PadEffectSlot& slot);
 
 private:
     std::vector<sigslot::scoped_connection> slotConnections;

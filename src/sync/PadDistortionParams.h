@@ -2,16 +2,31 @@
 
 #include <sync/Property_Base.h>
 
-/** The distortion (megaphone) block of a pad and of an effect slot: observable values at their defaults. */
+/** The distortion (megaphone) settings of a voice-effect pad and of an effect slot.
+    `reset` and `assign` go through the compared set, so only real changes are announced.
+    Message thread. */
 struct PadDistortionParams
 {
-    LocalProperty<bool> on { false };
-    LocalProperty<float> intensity { 0.7f };
+    static constexpr float defaultIntensity = 0.7f;
 
-    /** Copies other member by member through set, so only members that differ are announced. */
+    PadDistortionParams() = default;
+
+    /** Back to the defaults. */
+    void reset()
+    {
+        enabled.set (false);
+        intensity.set (defaultIntensity);
+    }
+
+    /** Takes every value of other. */
     void assign (const PadDistortionParams& other)
     {
-        on.set (other.on.value);
-        intensity.set (other.intensity.value);
+        enabled.set (other.enabled.get());
+        intensity.set (other.intensity.get());
     }
+
+    LocalProperty<bool> enabled { false };
+    LocalProperty<float> intensity { defaultIntensity };
+
+    JUCE_DECLARE_NON_COPYABLE (PadDistortionParams)
 };

@@ -2,16 +2,31 @@
 
 #include <sync/Property_Base.h>
 
-/** The pitch-shift block of a pad and of an effect slot: observable values at their defaults. */
+/** The pitch-shift settings of a voice-effect pad and of an effect slot, in semitones.
+    `reset` and `assign` go through the compared set, so only real changes are announced.
+    Message thread. */
 struct PadPitchShiftParams
 {
-    LocalProperty<bool> on { false };
-    LocalProperty<float> semitones { 7.0f };
+    static constexpr float defaultSemitones = 7.0f;
 
-    /** Copies other member by member through set, so only members that differ are announced. */
+    PadPitchShiftParams() = default;
+
+    /** Back to the defaults. */
+    void reset()
+    {
+        enabled.set (false);
+        semitones.set (defaultSemitones);
+    }
+
+    /** Takes every value of other. */
     void assign (const PadPitchShiftParams& other)
     {
-        on.set (other.on.value);
-        semitones.set (other.semitones.value);
+        enabled.set (other.enabled.get());
+        semitones.set (other.semitones.get());
     }
+
+    LocalProperty<bool> enabled { false };
+    LocalProperty<float> semitones { defaultSemitones };
+
+    JUCE_DECLARE_NON_COPYABLE (PadPitchShiftParams)
 };

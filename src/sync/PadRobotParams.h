@@ -2,16 +2,31 @@
 
 #include <sync/Property_Base.h>
 
-/** The robot block of a pad and of an effect slot: observable values at their defaults. */
+/** The robot-voice settings of a voice-effect pad and of an effect slot; the mix goes in thirds.
+    `reset` and `assign` go through the compared set, so only real changes are announced.
+    Message thread. */
 struct PadRobotParams
 {
-    LocalProperty<bool> on { false };
-    LocalProperty<float> mix { 0.33333334f };
+    static constexpr float defaultMix = 1.0f / 3.0f;
 
-    /** Copies other member by member through set, so only members that differ are announced. */
+    PadRobotParams() = default;
+
+    /** Back to the defaults. */
+    void reset()
+    {
+        enabled.set (false);
+        mix.set (defaultMix);
+    }
+
+    /** Takes every value of other. */
     void assign (const PadRobotParams& other)
     {
-        on.set (other.on.value);
-        mix.set (other.mix.value);
+        enabled.set (other.enabled.get());
+        mix.set (other.mix.get());
     }
+
+    LocalProperty<bool> enabled { false };
+    LocalProperty<float> mix { defaultMix };
+
+    JUCE_DECLARE_NON_COPYABLE (PadRobotParams)
 };

@@ -2,14 +2,18 @@
 
 #include <sync/Property_Base.h>
 
-/** The voice-disguise block of a pad and of an effect slot: observable values at their defaults. */
+/** The voice-disguise switch of a voice-effect pad and of an effect slot. Message thread. */
 struct PadVoiceDisguiseParams
 {
-    LocalProperty<bool> on { false };
+    PadVoiceDisguiseParams() = default;
 
-    /** Copies other member by member through set, so only members that differ are announced. */
-    void assign (const PadVoiceDisguiseParams& other)
-    {
-        on.set (other.on.value);
-    }
+    /** Back to the default (off). */
+    void reset() { enabled.set (false); }
+
+    /** Takes the value of other. */
+    void assign (const PadVoiceDisguiseParams& other) { enabled.set (other.enabled.get()); }
+
+    LocalProperty<bool> enabled { false };
+
+    JUCE_DECLARE_NON_COPYABLE (PadVoiceDisguiseParams)
 };

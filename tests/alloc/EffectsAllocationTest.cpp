@@ -84,7 +84,7 @@ TEST (EffectsAllocation, EveryProcessorAloneAllocatesNothingOnceItIsPrepared)
     for (auto& [name, p] : processors)
         p->prepareToPlay (48000.0, block);
 
-    for (auto* on : { &s.echo.on, &s.reverb.on, &s.pitchShift.on, &s.megaphone.on, &s.voiceDisguise.on, &s.robot.on })
+    for (auto* on : { &s.echo.enabled, &s.reverb.enabled, &s.pitchShift.enabled, &s.megaphone.enabled, &s.voiceDisguise.enabled, &s.robot.enabled })
         on->set (true);
 
     NoiseBlock noise;
@@ -119,7 +119,7 @@ TEST (EffectsAllocation, ChainWithEveryEffectOnAllocatesNothing)
     SendEffects chain (params, settings);
     chain.buildChain();
 
-    for (auto* on : { &settings.echo.on, &settings.reverb.on, &settings.pitchShift.on, &settings.megaphone.on, &settings.voiceDisguise.on, &settings.robot.on })
+    for (auto* on : { &settings.echo.enabled, &settings.reverb.enabled, &settings.pitchShift.enabled, &settings.megaphone.enabled, &settings.voiceDisguise.enabled, &settings.robot.enabled })
         on->set (true);
 
     NoiseBlock noise;

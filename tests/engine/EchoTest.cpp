@@ -25,7 +25,7 @@ std::vector<float> impulseResponse (DelayAudioProcessor& echo, int samples)
 TEST (Echo, PadDefaultsRepeatAfter9924SamplesAtPointFourFive)
 {
     PadEchoParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     DelayAudioProcessor echo (s);
     echo.prepareToPlay (rate, block);
     ASSERT_TRUE (settleTo (echo, Bypassable::Processing));
@@ -68,7 +68,7 @@ TEST (Echo, DelayTimeSpansFiftyMillisecondsToOneSecond)
 TEST (Echo, BypassedLineIsClearAfterOneSecondOfBlocks)
 {
     PadEchoParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     DelayAudioProcessor echo (s);
     echo.prepareToPlay (rate, block);
     ASSERT_TRUE (settleTo (echo, Bypassable::Processing));
@@ -88,7 +88,7 @@ TEST (Echo, BypassedLineIsClearAfterOneSecondOfBlocks)
         return true;
     };
 
-    s.on.set (false);
+    s.enabled.set (false);
     int blocks = 0;
     while (echo.audioBypassMode.load() != Bypassable::Bypassed && blocks < 100)
     {

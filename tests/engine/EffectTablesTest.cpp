@@ -34,7 +34,7 @@ TEST (Megaphone, ClipIndexByIntensity)
 TEST (Megaphone, IntensityBeforePrepareChangesNothingAfterwardsItDoes)
 {
     PadDistortionParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     MegaphoneAudioProcessor m (s);
     m.parameter (1).setValue (0.9f);
     EXPECT_EQ (m.driveGain(), 3.0f);
@@ -61,7 +61,7 @@ TEST (Megaphone, IntensityBeforePrepareChangesNothingAfterwardsItDoes)
 TEST (Reverb, PlateDefaults)
 {
     PadReverbParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     auto r = std::make_unique<CReverb> (s);
     r->prepareToPlay (rate, block);
     auto b = silence();
@@ -92,7 +92,7 @@ TEST (Reverb, ModelRows)
 TEST (Reverb, DryAtUnityWetOnTopAndWetZeroAddsNothing)
 {
     PadReverbParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     auto r = std::make_unique<CReverb> (s);
     r->prepareToPlay (rate, block);
     ASSERT_TRUE (settleTo (*r, Bypassable::Processing));
@@ -127,7 +127,7 @@ TEST (Reverb, TenModelChangesBackToTheFirstSoundTheSame)
 {
     auto response = [] (int changes) {
         PadReverbParams s;
-        s.on.set (true);
+        s.enabled.set (true);
         auto r = std::make_unique<CReverb> (s);
         r->prepareToPlay (rate, block);
         for (int k = 0; k < changes; ++k)
@@ -176,7 +176,7 @@ TEST (Robot, TypeToCarrierStep)
 TEST (Robot, BothOutputsCarryTheSameRobotSignal)
 {
     PadRobotParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     VocoderStereo robot (s);
     robot.prepareToPlay (rate, block);
     EXPECT_NEAR (robot.envelopeWeight(), 0.003614f, 1e-6f);

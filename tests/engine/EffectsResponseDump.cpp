@@ -110,7 +110,7 @@ int main (int argc, char** argv)
     // the echo at the pad defaults
     {
         PadEchoParams s;
-        s.on.set (true);
+        s.enabled.set (true);
         DelayAudioProcessor echo (s);
         echo.prepareToPlay (rate, block);
         settle (echo);
@@ -127,7 +127,7 @@ int main (int argc, char** argv)
     // the pitch shift at +12 and the voice disguise, on a 440 Hz sine
     {
         PadPitchShiftParams s;
-        s.on.set (true);
+        s.enabled.set (true);
         s.semitones.set (12.0f);
         PitchShiftAudioProcessor p (s);
         p.prepareToPlay (rate, block);
@@ -135,7 +135,7 @@ int main (int argc, char** argv)
     }
     {
         PadVoiceDisguiseParams s;
-        s.on.set (true);
+        s.enabled.set (true);
         VoiceDisguiseAudioProcessor p (s);
         p.prepareToPlay (rate, block);
         writeSamples (folder.getChildFile ("disguise.f32"), render (p, 3 * 48000, [] (int n) { return sine (440.0f, n); }));

@@ -42,7 +42,7 @@ TEST (PitchShift, EverySemitoneReturnsFullBlocksAndIgnoresTheRightInput)
         {
             SCOPED_TRACE (testing::Message() << frames << " frames, " << semitone << " semitones");
             PadPitchShiftParams s;
-            s.on.set (true);
+            s.enabled.set (true);
             s.semitones.set ((float) semitone);
             PitchShiftAudioProcessor p (s);
             p.prepareToPlay (rate, frames);
@@ -66,7 +66,7 @@ TEST (PitchShift, EverySemitoneReturnsFullBlocksAndIgnoresTheRightInput)
 TEST (PitchShift, AfterABypassNoEarlierAudio)
 {
     PadPitchShiftParams s;
-    s.on.set (true);
+    s.enabled.set (true);
     PitchShiftAudioProcessor p (s);
     p.prepareToPlay (rate, block);
     for (int k = 0; k < 50; ++k)
@@ -75,12 +75,12 @@ TEST (PitchShift, AfterABypassNoEarlierAudio)
         run (p, b);
     }
 
-    s.on.set (false);
+    s.enabled.set (false);
     ASSERT_TRUE (settleTo (p, Bypassable::Bypassed));
     auto b = silence();
     run (p, b);
 
-    s.on.set (true);
+    s.enabled.set (true);
     for (int k = 0; k < 40; ++k)
     {
         b = silence();

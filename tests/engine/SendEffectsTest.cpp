@@ -84,7 +84,7 @@ TEST (SendEffects, RobotBringsTheGateAndTheLowpass)
     c.blocks (2);
     ASSERT_TRUE (bypassed (*c.chain->gate));
 
-    c.settings.robot.on.set (true);
+    c.settings.robot.enabled.set (true);
     EXPECT_TRUE (c.chain->gateSettings.on.value);
     c.blocks (30);
     EXPECT_TRUE (processing (*c.chain->robot));
@@ -92,7 +92,7 @@ TEST (SendEffects, RobotBringsTheGateAndTheLowpass)
     EXPECT_TRUE (processing (*c.chain->gate));
     EXPECT_TRUE (bypassed (*c.chain->echo));
 
-    c.settings.robot.on.set (false);
+    c.settings.robot.enabled.set (false);
     c.blocks (30);
     EXPECT_TRUE (bypassed (*c.chain->robot));
     EXPECT_TRUE (bypassed (*c.chain->lowPass));
@@ -108,12 +108,12 @@ TEST (SendEffects, NoVoiceEffectTruthTable)
     for (int bits = 0; bits < 64; ++bits)
     {
         auto& s = c.settings;
-        s.pitchShift.on.set (bits & 1);
-        s.megaphone.on.set (bits & 2);
-        s.voiceDisguise.on.set (bits & 4);
-        s.robot.on.set (bits & 8);
-        s.echo.on.set (bits & 16);
-        s.reverb.on.set (bits & 32);
+        s.pitchShift.enabled.set (bits & 1);
+        s.megaphone.enabled.set (bits & 2);
+        s.voiceDisguise.enabled.set (bits & 4);
+        s.robot.enabled.set (bits & 8);
+        s.echo.enabled.set (bits & 16);
+        s.reverb.enabled.set (bits & 32);
         EXPECT_EQ (c.chain->noVoiceEffect.value, (bits & 15) == 0) << bits;
     }
     // announced only on a change
@@ -125,8 +125,8 @@ TEST (SendEffects, NoVoiceEffectTruthTable)
 TEST (SendEffects, BypassAllCrossfadesOutAndBack)
 {
     Chain c;
-    c.settings.echo.on.set (true);
-    c.settings.megaphone.on.set (true);
+    c.settings.echo.enabled.set (true);
+    c.settings.megaphone.enabled.set (true);
     c.blocks (30);
     ASSERT_TRUE (processing (*c.chain->echo));
     ASSERT_TRUE (processing (*c.chain->megaphone));
@@ -152,7 +152,7 @@ TEST (VoiceEffectSettings, ResetAnnouncesOnlyWhatDiffersAndBindingFollowsTheSlot
     VoiceEffectSettings s;
     int announced = 0;
     s.echo.delay.changed.connect ([&] (float) { ++announced; });
-    s.robot.on.changed.connect ([&] (bool) { ++announced; });
+    s.robot.enabled.changed.connect ([&] (bool) { ++announced; });
     s.gate.threshold.changed.connect ([&] (float) { ++announced; });
 
     s.echo.delay.set (0.9f);
@@ -166,7 +166,7 @@ TEST (VoiceEffectSettings, ResetAnnouncesOnlyWhatDiffersAndBindingFollowsTheSlot
     s.resetToDefaults();
     EXPECT_EQ (announced, 0);
 
-    EffectSlot slot;
+    PadEffectSlot slot;
     slot.echo.delay.set (0.5f);
     s.bindToSlot (slot);
     EXPECT_EQ (s.echo.delay.value, 0.165f); // present values are not copied
@@ -175,10 +175,10 @@ TEST (VoiceEffectSettings, ResetAnnouncesOnlyWhatDiffersAndBindingFollowsTheSlot
     slot.robot.mix.set (0.0f);
     slot.reverb.model.set (0.8f);
     slot.echo.decay.set (0.1f);
-    slot.voiceDisguise.on.set (true);
+    slot.voiceDisguise.enabled.set (true);
     EXPECT_EQ (s.megaphone.intensity.value, 0.2f);
     EXPECT_EQ (s.robot.mix.value, 0.0f);
     EXPECT_EQ (s.reverb.model.value, 0.8f);
     EXPECT_EQ (s.echo.decay.value, 0.1f);
-    EXPECT_TRUE (s.voiceDisguise.on.value);
+    EXPECT_TRUE (s.voiceDisguise.enabled.value);
 }

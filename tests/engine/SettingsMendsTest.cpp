@@ -54,7 +54,7 @@ TEST_P (SettingsMendsTable, KeepEveryOutputFinite)
     auto chain = std::make_unique<SendEffects> (params, settings);
     chain->buildChain();
     GetParam().apply (settings, chain->gateSettings);
-    for (auto* on : { &settings.echo.on, &settings.reverb.on, &settings.pitchShift.on, &settings.megaphone.on, &settings.voiceDisguise.on, &settings.robot.on })
+    for (auto* on : { &settings.echo.enabled, &settings.reverb.enabled, &settings.pitchShift.enabled, &settings.megaphone.enabled, &settings.voiceDisguise.enabled, &settings.robot.enabled })
         on->set (true);
 
     Noise noise;
@@ -70,9 +70,9 @@ TEST_P (SettingsMendsTable, KeepEveryOutputFinite)
 }
 
 INSTANTIATE_TEST_SUITE_P (OutOfRangeAndNaN, SettingsMendsTable, testing::ValuesIn (badSettings),
-                          [] (const testing::TestParamInfo<BadSettings>& info) {
+                          [] (const testing::TestParamInfo<BadSettings>& caseInfo) {
                               std::string n;
-                              for (const char* c = info.param.name; *c != 0; ++c)
+                              for (const char* c = caseInfo.param.name; *c != 0; ++c)
                                   if (std::isalnum ((unsigned char) *c))
                                       n += *c;
                               return n;

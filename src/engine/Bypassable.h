@@ -3,6 +3,8 @@
 #include "FxDezipperControl.h"
 #include "ParameterRelay.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <atomic>
 
 /** The process-wide rate every effect smoother is built on (48000 at start). Written by the smoothers'

@@ -22,7 +22,7 @@ public:
     explicit CReverb (PadReverbParams& settings);
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void applyPendingSettings() override;
     void setSampleRate (double r) override;

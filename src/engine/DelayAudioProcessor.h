@@ -17,7 +17,7 @@ public:
     explicit DelayAudioProcessor (PadEchoParams& settings);
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void applyPendingSettings() override;
     void setBypassMode (BypassMode m) override;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-DezipperControlBase::DezipperControlBase (Property_Base<sigslot::detail::null_mutex, double>* rate, float initial)
+DezipperControlBase::DezipperControlBase (LocalProperty<double>* rate, float initial)
     : target (initial), current (initial), sampleRate (rate)
 {
     setSampleRate (sampleRate->value);

@@ -13,7 +13,7 @@
 class DezipperControlBase
 {
 public:
-    DezipperControlBase (Property_Base<sigslot::detail::null_mutex, double>* rate, float initial);
+    DezipperControlBase (LocalProperty<double>* rate, float initial);
     virtual ~DezipperControlBase() = default;
 
     /** Writes r to the rate observable when it differs, then recomputes the coefficients for r. */
@@ -50,6 +50,6 @@ public:
     double rampTime = 0.02;                 // seconds
 
 private:
-    Property_Base<sigslot::detail::null_mutex, double>* sampleRate;
+    LocalProperty<double>* sampleRate;
     std::atomic<std::uint64_t> packed { 0 };
 };

@@ -15,7 +15,7 @@ public:
     explicit EqBase (int channels);
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void updateBypass() override;
     void processFull (juce::AudioBuffer<float>& buffer) override;

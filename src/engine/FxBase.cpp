@@ -24,7 +24,7 @@ void FxBase::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     processBuffers (buffer, buffer);
 }
 
-juce::AudioProcessorParameter* FxBase::getBypassParameter() const
+EffectParameter* FxBase::getBypassParameter() const
 {
     const auto& list = getParameters();
     return list.isEmpty() ? nullptr : list.getUnchecked (0);
@@ -40,7 +40,7 @@ void FxBase::setSampleRate (double r)
         bypassRamp.setSampleRate (r);
 }
 
-juce::AudioProcessorParameter& FxBase::parameter (int index) const
+EffectParameter& FxBase::parameter (int index) const
 {
     return *getParameters().getUnchecked (index);
 }

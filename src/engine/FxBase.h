@@ -3,20 +3,20 @@
 #include "Bypassable.h"
 #include "FxParameter.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "EffectProcessor.h"
 
 #include <functional>
 
 /** Level in dB with a -100 dB floor (gains below 10^-5). */
 float gainToDecibels (float g);
 
-/** The effect processor base: a framework audio processor with the click-free bypass, a parameter
+/** The effect processor base: an effect processor with the click-free bypass, a parameter
     list whose entry 0 is "Bypass", and the hooks the effect chain calls around each block.
 
     Every processor's processBlock: (optionally flush denormals), applyPendingSettings (its relays),
     applySwitchChanges, its own preparation, then dispatch on the bypass mode. Everything reached from
     processBlock allocates nothing and takes no lock. */
-class FxBase : public juce::AudioProcessor, public Bypassable
+class FxBase : public EffectProcessor, public Bypassable
 {
 public:
     explicit FxBase (juce::String displayName);
@@ -24,23 +24,9 @@ public:
     const juce::String getName() const override { return name; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    juce::AudioProcessorParameter* getBypassParameter() const override;
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    bool isMidiEffect() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    EffectParameter* getBypassParameter() const override;
 
     virtual void processBuffers (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output);
     /** Gives the rate to the bypass ramp (not for 0). */
@@ -50,7 +36,7 @@ public:
     virtual void applyPendingSettings() {}
 
     /** The parameter at index (0 is "Bypass"). */
-    juce::AudioProcessorParameter& parameter (int index) const;
+    EffectParameter& parameter (int index) const;
 
     std::function<void()> onBeforeBlock = [] {};
     std::function<void()> onAfterBlock = [] {};

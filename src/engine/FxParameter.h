@@ -1,13 +1,13 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "EffectParameter.h"
 
 #include <cmath>
 #include <functional>
 
 /** A parameter of an effect processor: a name, a value in 0..1 and a callback run with every new value.
     Parameters are set on the audio thread (from a relay) or before processing starts. */
-class FxParameter : public juce::AudioProcessorParameter
+class FxParameter : public EffectParameter
 {
 public:
     FxParameter (juce::String parameterName, std::function<void (float)> onValueChange);

@@ -12,7 +12,7 @@ GateDspProcess::GateDspProcess (GateSettings& settings)
       rangeRelay (settings.range),
       hysteresisRelay (settings.hysteresis)
 {
-    auto add = [this] (juce::AudioProcessorParameter* p) { addParameter (p); };
+    auto add = [this] (EffectParameter* p) { addParameter (p); };
     add (new DecibelControlParameter ("Threshold", thresholdControl));
     add (new GateAttackParameter (attackControl));
     add (new ReleaseHoldParameter ("Hold", holdControl));

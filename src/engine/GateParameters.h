@@ -2,10 +2,10 @@
 
 #include "GateControls.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "EffectParameter.h"
 
 /** The gate's own parameters: each holds its record and the value last set. */
-class GateParameter : public juce::AudioProcessorParameter
+class GateParameter : public EffectParameter
 {
 public:
     GateParameter (juce::String parameterName, float initialValue) : name (std::move (parameterName)), value (initialValue), defaultValue (initialValue) {}

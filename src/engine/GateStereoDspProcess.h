@@ -9,7 +9,7 @@ public:
     using GateDspProcess::GateDspProcess;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void setSampleRate (double r) override;
     void processFull (juce::AudioBuffer<float>& buffer) override;

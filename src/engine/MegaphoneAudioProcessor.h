@@ -18,7 +18,7 @@ public:
     explicit MegaphoneAudioProcessor (PadDistortionParams& settings);
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void applyPendingSettings() override;
     void processFull (juce::AudioBuffer<float>& buffer) override;

@@ -14,7 +14,7 @@ class StereoDucker : public GateStereoDspProcess
 public:
     using GateStereoDspProcess::GateStereoDspProcess;
 
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
 
     /** Computes the gain curve from a two-channel side-chain block (audio thread). */
     void processBlock (juce::AudioBuffer<float>& sideChain, juce::MidiBuffer& midi) override;

@@ -10,7 +10,7 @@ public:
     using Vocoder::Vocoder;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processFull (juce::AudioBuffer<float>& buffer) override;
     void processCrossfade (juce::AudioBuffer<float>& buffer) override;

@@ -13,7 +13,7 @@ public:
     explicit VoiceDisguiseAudioProcessor (PadVoiceDisguiseParams& settings);
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    using juce::AudioProcessor::processBlock;
+    using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void applyPendingSettings() override;
     void processFull (juce::AudioBuffer<float>& buffer) override;

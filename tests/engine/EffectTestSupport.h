@@ -30,7 +30,7 @@ inline juce::AudioBuffer<float> silence (int n = block)
     return b;
 }
 
-inline void run (juce::AudioProcessor& p, juce::AudioBuffer<float>& b)
+inline void run (EffectProcessor& p, juce::AudioBuffer<float>& b)
 {
     juce::MidiBuffer midi;
     p.processBlock (b, midi);

@@ -31,7 +31,7 @@ void writeSamples (const juce::File& file, const std::vector<float>& samples)
 
 /** Runs blocks through p (input from gen) and collects the left output. */
 template <typename Gen>
-std::vector<float> render (juce::AudioProcessor& p, int samples, Gen gen)
+std::vector<float> render (EffectProcessor& p, int samples, Gen gen)
 {
     std::vector<float> out;
     juce::MidiBuffer midi;
@@ -47,7 +47,7 @@ std::vector<float> render (juce::AudioProcessor& p, int samples, Gen gen)
     return out;
 }
 
-void settle (juce::AudioProcessor& p)
+void settle (EffectProcessor& p)
 {
     render (p, 48000, [] (int) { return 0.0f; });
 }

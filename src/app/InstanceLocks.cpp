@@ -13,9 +13,9 @@ juce::String getAppDisplayName (int kind)
     }
 }
 
-std::unique_ptr<juce::InterProcessLock> makeAppInstanceLock (int kind)
+std::unique_ptr<platform::instance::UserInstanceLock> makeAppInstanceLock (int kind)
 {
-    return std::make_unique<juce::InterProcessLock> (getAppDisplayName (kind));
+    return std::make_unique<platform::instance::UserInstanceLock> (getAppDisplayName (kind));
 }
 
 std::optional<int> findRunningSibling()

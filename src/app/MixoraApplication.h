@@ -12,7 +12,7 @@ class MixoraEngine;
 class QuitHandler;
 class TrayIcon;
 
-namespace platform::instance { class InstanceHandover; }
+namespace platform::instance { class InstanceHandover; class UserInstanceLock; }
 namespace platform::power { class SleepWatcher; }
 
 /** The application object. initialise builds every long-lived object in a fixed order, shutdown takes
@@ -27,7 +27,9 @@ public:
 
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-    bool moreThanOneInstanceAllowed() override { return false; }
+    /** True for the framework: the one-instance-per-user rule is the program's own (see
+        runMixoraApplication), since the framework's lock would be shared by every user. */
+    bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -56,7 +58,7 @@ private:
 
     std::unique_ptr<FirmwareDataOTA> firmwareData;
     std::unique_ptr<CoheraAppUpdater> appUpdater;
-    std::unique_ptr<juce::InterProcessLock> instanceLock;
+    std::unique_ptr<platform::instance::UserInstanceLock> instanceLock;
     std::unique_ptr<ApplicationSettings> settings;
     std::unique_ptr<QuitHandler> quitHandler;
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;

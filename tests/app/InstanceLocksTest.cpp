@@ -56,8 +56,8 @@ TEST (InstanceLocks, DisplayNames)
     }
 }
 
-// The lock files are system-wide, so every case that involves another process runs in this one test,
-// in turn, never beside another.
+// The holder processes share this test's private user session; every case that involves another
+// process runs in this one test, in turn.
 TEST (InstanceLocks, FindRunningSiblingAnswersForOtherProcesses)
 {
     {

@@ -16,7 +16,7 @@ int main (int argc, char** argv)
         return 2;
 
     const juce::File stopFile (juce::String::fromUTF8 (argv[1]));
-    std::vector<std::unique_ptr<juce::InterProcessLock>> locks;
+    std::vector<std::unique_ptr<platform::instance::UserInstanceLock>> locks;
     bool allEntered = true;
 
     for (int i = 2; i < argc; ++i)

@@ -164,13 +164,21 @@ class Picture:
         return x0, y0, x1 - x0 + 1, y1 - y0 + 1
 
 
+def session_env(xserver, home):
+    """The scenario's own user session: its HOME and runtime folder (settings, instance locks, the
+    hand-over socket), so a program the user has open never meets the one under test."""
+    env = xserver.env()
+    env["HOME"] = home
+    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+        env.pop(name, None)
+    env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    return env
+
+
 class Program:
     def __init__(self, xserver, path, home, extra_env=None):
-        env = xserver.env()
-        env["HOME"] = home
-        env.pop("XDG_CONFIG_HOME", None)
-        env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env = session_env(xserver, home)
         env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
         env.update(extra_env or {})
         self.started = time.monotonic()
@@ -299,7 +307,7 @@ def scenario_startup(x, program, home, out, **_):
 
 def scenario_sibling(x, program, home, out, lock_holder, **_):
     stop = os.path.join(home, "stop")
-    holder = subprocess.Popen([lock_holder, stop, "3"], stdout=subprocess.PIPE, text=True)
+    holder = subprocess.Popen([lock_holder, stop, "3"], env=session_env(x, home), stdout=subprocess.PIPE, text=True)
     try:
         check(holder.stdout.readline().strip() == "held", "the sibling could not take its lock")
         p = Program(x, program, home)

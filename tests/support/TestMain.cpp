@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "PrivateUserSession.h"
 #include "XErrors.h"
 
 #include <juce_events/juce_events.h>
 
 // Every test program runs with JUCE initialised and the calling thread as the message thread, so tests
-// can create components and pump the message loop.
+// can create components and pump the message loop; and in a user session of its own, so nothing the
+// user has open changes a result.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    testsupport::PrivateUserSession session;
     testsupport::tolerateXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -1,5 +1,7 @@
 #include "InstanceHandover.h"
 
+#include "UserRuntimeFolder.h"
+
 #include <cerrno>
 #include <memory>
 #include <cstring>
@@ -19,7 +21,7 @@ constexpr const char* showAnswer = "ok\n";
 bool fillAddress (const juce::File& file, sockaddr_un& address)
 {
     const auto path = file.getFullPathName().toStdString();
-    if (path.size() + 1 > sizeof (address.sun_path))
+    if (path.empty() || path.size() + 1 > sizeof (address.sun_path))
         return false;
 
     std::memset (&address, 0, sizeof (address));
@@ -43,15 +45,10 @@ bool waitFor (int fd, short events, int ms)
 
 juce::File InstanceHandover::socketFileFor (const juce::String& applicationName)
 {
-    if (const char* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != 0)
-    {
-        const juce::File dir (juce::String::fromUTF8 (runtime));
-        if (dir.isDirectory())
-            return dir.getChildFile (fileNameFor (applicationName));
-    }
+    const auto dir = userRuntimeFolder();
+    if (dir == juce::File())
+        return {};
 
-    // /tmp is shared: a folder of our own, readable by nobody else, holds the socket.
-    const auto dir = juce::File ("/tmp").getChildFile ("mixora-" + juce::String (static_cast<int> (::getuid())));
     return dir.getChildFile (fileNameFor (applicationName));
 }
 
@@ -157,12 +154,9 @@ public:
 private:
     bool prepareFolder() const
     {
-        const auto dir = socketFile.getParentDirectory();
-        if (! dir.isDirectory() && ::mkdir (dir.getFullPathName().toRawUTF8(), 0700) != 0)
-            return false;
-
-        struct stat st {};
-        return ::lstat (dir.getFullPathName().toRawUTF8(), &st) == 0 && S_ISDIR (st.st_mode) && st.st_uid == ::getuid();
+        // The folder was checked (and made) when the socket's file was chosen; an empty file means
+        // there is no folder of our own to listen in.
+        return socketFile != juce::File() && socketFile.getParentDirectory().isDirectory();
     }
 
     static bool isSameUser (int client)

@@ -12,7 +12,8 @@ namespace platform::instance
 class InstanceHandover
 {
 public:
-    /** The socket for an application name: in $XDG_RUNTIME_DIR, else in a private folder under /tmp. */
+    /** The socket for an application name, in the user's runtime folder; a non-existent file when the
+        user has no folder of their own. */
     static juce::File socketFileFor (const juce::String& applicationName);
 
     /** Asks a running instance to show itself; true when one answered. */

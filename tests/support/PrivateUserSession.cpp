@@ -1,0 +1,33 @@
+#include "PrivateUserSession.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace testsupport
+{
+PrivateUserSession::PrivateUserSession()
+{
+    std::string pattern = "/tmp/mixora-test-XXXXXX";
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        std::fprintf (stderr, "no private folder for the test session\n");
+        std::abort();
+    }
+
+    root = juce::File (juce::String (pattern));
+    ::mkdir (getHome().getFullPathName().toRawUTF8(), 0700);
+    ::mkdir (getRuntimeFolder().getFullPathName().toRawUTF8(), 0700);
+
+    ::setenv ("HOME", getHome().getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_RUNTIME_DIR", getRuntimeFolder().getFullPathName().toRawUTF8(), 1);
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+        ::unsetenv (name);
+}
+
+PrivateUserSession::~PrivateUserSession()
+{
+    root.deleteRecursively();
+}
+} // namespace testsupport

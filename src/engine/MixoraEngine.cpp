@@ -1,7 +1,20 @@
 #include "MixoraEngine.h"
 
+#include <session/LAMEEncoderAudioFormat.h>
+
 MixoraEngine::MixoraEngine (ApplicationSettings* s, Property_Base<sigslot::detail::null_mutex, bool>* suspended,
                             CoheraAppUpdater* updater, FirmwareDataOTA* firmware)
-    : settings (s), isSuspended (suspended), appUpdater (updater), firmwareData (firmware), hidDevices (hidSystem)
+    : settings (s), isSuspended (suspended), appUpdater (updater), firmwareData (firmware), hidDevices (hidSystem),
+      filePlayer (backgroundThread, formatManager, Player::direct, Player::defaultGain)
 {
+    formatManager.registerFormat (new juce::WavAudioFormat(), true);
+    formatManager.registerFormat (new talmir::LAMEEncoderAudioFormat(), false);
+    backgroundThread.startThread();
+}
+
+MixoraEngine::~MixoraEngine()
+{
+    // Nothing reads ahead once the player stops; the thread is asked to end and waited for.
+    filePlayer.stop();
+    backgroundThread.stopThread (-1);
 }

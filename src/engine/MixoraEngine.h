@@ -12,14 +12,15 @@
 #include <session/MixoraSession.h>
 #include <session/MixoraSmartPads.h>
 
-/** Owns the whole back end. So far it holds the device registry and the models that the shell and the
-    main window read; the audio path joins it later. Message thread. */
+/** Owns the whole back end. So far it holds the device registry, the audio formats (WAV and MP3), the
+    "Mixora background" thread with the recordings page's file player, and the models that the shell
+    and the main window read; the audio path joins it later. Message thread. */
 class MixoraEngine
 {
 public:
     MixoraEngine (ApplicationSettings* settings, Property_Base<sigslot::detail::null_mutex, bool>* isSuspended,
                   CoheraAppUpdater* appUpdater, FirmwareDataOTA* firmwareData);
-    ~MixoraEngine() = default;
+    ~MixoraEngine();
 
     ApplicationSettings* const settings;
     Property_Base<sigslot::detail::null_mutex, bool>* const isSuspended;
@@ -31,6 +32,8 @@ private:
 
 public:
     HidDevices hidDevices;
+    juce::AudioFormatManager formatManager;
+    juce::TimeSliceThread backgroundThread { "Mixora background" };
     FilePlayer filePlayer;
     MixoraSmartPads smartPads;
     MixoraSession session;

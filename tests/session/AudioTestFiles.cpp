@@ -79,6 +79,32 @@ bool writeThroughFormat (juce::AudioFormat& format, const juce::File& file, doub
     return true;
 }
 
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate, int bits)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) samples.getNumChannels(),
+                                                                         bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+}
+
+juce::AudioBuffer<float> rampBuffer (int channels, int length, int first, float scale)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (ch, i, (float) (first + i) / scale);
+    return buffer;
+}
+
 juce::AudioBuffer<float> readWhole (juce::AudioFormatReader& reader, juce::int64 maxSamples)
 {
     const int length = (int) std::min (reader.lengthInSamples, maxSamples);

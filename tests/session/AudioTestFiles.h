@@ -42,6 +42,13 @@ void fillTestSignal (juce::AudioBuffer<float>& buffer, juce::int64 first, double
 bool writeThroughFormat (juce::AudioFormat& format, const juce::File& file, double rate, int channels, double seconds,
                          int qualityIndex, const juce::StringPairArray& metadata = {}, float noise = 0.0f);
 
+/** Writes a buffer as a WAV file (bits 16, 24 or 32). */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double rate, int bits = 24);
+
+/** A buffer whose sample i of every channel is (first + i) / scale: a ramp that shows which sample
+    went where. */
+juce::AudioBuffer<float> rampBuffer (int channels, int length, int first = 0, float scale = 1.0e6f);
+
 /** Reads a whole file with a reader into a buffer of its length (at most maxSamples). */
 juce::AudioBuffer<float> readWhole (juce::AudioFormatReader& reader, juce::int64 maxSamples = 1 << 26);
 } // namespace testsupport

@@ -189,7 +189,6 @@ TEST_F (Mp3Files, RandomSeeksMatchASequentialReadBitForBit)
             seeking->read (&part, 0, length, start, true, true);
 
             for (int ch = 0; ch < channels; ++ch)
-            for (int ch = 0; ch < channels; ++ch)
                 ASSERT_EQ (std::memcmp (part.getReadPointer (ch), whole.getReadPointer (ch, start), sizeof (float) * (size_t) length), 0)
                     << "read of " << length << " at " << start << ", channel " << ch;
         }

@@ -128,6 +128,9 @@ public:
         changed.connect (&Property_Base::assign, &target);
     }
 
+    /** Undoes bindTo (target): target stops following; every other slot stays. */
+    void unbindTo (Property_Base& target) { changed.disconnect (&Property_Base::assign, &target); }
+
     /** The slot a two-way binding connects to its first value's `changed`: like `set`, but two NaNs
         count as equal, so the round trip ends. */
     void setFromBinding (const T& newValue)

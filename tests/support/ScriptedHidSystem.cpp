@@ -10,6 +10,21 @@ ScriptedHidDevice& ScriptedHidSystem::plug (ScriptedHidDevice::Description descr
     return *devices.back();
 }
 
+void ScriptedHidSystem::plugAsListed (const std::vector<platform::hid::HidInterfaceInfo>& interfaces)
+{
+    for (const auto& interface : interfaces)
+    {
+        ScriptedHidDevice::Description d;
+        d.vendorId = interface.vendorId;
+        d.productId = interface.productId;
+        d.usagePage = interface.usagePage;
+        d.serialNumber = interface.serialNumber;
+        d.versionNumber = interface.versionNumber;
+        d.usbDeviceInterfaces = interface.usbDeviceInterfaces;
+        plug (std::move (d));
+    }
+}
+
 void ScriptedHidSystem::unplug (ScriptedHidDevice& device)
 {
     device.unplug();

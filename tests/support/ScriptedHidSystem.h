@@ -13,6 +13,9 @@ class ScriptedHidSystem final : public platform::hid::HidSystem
 public:
     /** Plugs in a device; its path is new, as a re-plugged real device's is. */
     ScriptedHidDevice& plug (ScriptedHidDevice::Description description);
+    /** Plugs in one scripted device for each interface another system lists (a captured sysfs tree),
+        with its ids, usage page, serial number and USB interface nodes. */
+    void plugAsListed (const std::vector<platform::hid::HidInterfaceInfo>& interfaces);
     /** Unplugs the device: it is no longer listed, and its connections fail. */
     void unplug (ScriptedHidDevice& device);
 

@@ -1,0 +1,208 @@
+#include "CommsInputDevice.h"
+
+#include <hid/HidDevices.h>
+#include <platform/audio/AudioEndpoints.h>
+
+namespace
+{
+using platform::audio::CaptureVolume;
+using platform::audio::SoundCard;
+using platform::audio::SoundCardTree;
+
+/** The capture volume of the sound card on the HID device's USB device. */
+class SystemEndpoint final : public CommsInputDevice::ImplBase
+{
+public:
+    SystemEndpoint (HidDevices& registry, const LocalProperty<int>& targetId, const LocalProperty<std::uint8_t>& ch,
+                    platform::audio::MixerSystem& mixerSystem, SoundCardTree cardTree)
+        : ImplBase (registry, targetId, ch), mixers (mixerSystem), cards (std::move (cardTree))
+    {
+    }
+
+    bool isReady() const override { return hasDeviceInfo() && endpoint.has_value() && volume != nullptr; }
+
+    bool open (bool& hardwareVolume, float& minDb, float& maxDb, float& stepDb) override
+    {
+        hardwareVolume = false;
+        release();
+
+        if (! ImplBase::open (hardwareVolume, minDb, maxDb, stepDb))
+            return false;
+
+        endpoint = platform::audio::findCaptureEndpoint (cards, deviceInfo->usbInterfaceId);
+        if (! endpoint)
+            return false;
+
+        volume = CaptureVolume::open (mixers, endpoint->number);
+        if (volume == nullptr)
+            return false;
+
+        // Without a volume for this channel the endpoint stays held: ready, but not available.
+        hardwareVolume = platform::audio::endpointSupportsHardwareVolume (volume.get(), channel.get());
+        if (! hardwareVolume)
+            return false;
+
+        // A range that cannot be read lets go of the card, so the next tick looks again instead of
+        // finding the endpoint ready and never asking for the range again.
+        if (! volume->getRange (channel.get(), minDb, maxDb, stepDb))
+        {
+            release();
+            return false;
+        }
+        return true;
+    }
+
+    void close() override
+    {
+        ImplBase::close();
+        release();
+    }
+
+    bool setLevel (float dB) override { return volume != nullptr && volume->setLevel (channel.get(), dB); }
+    bool getLevel (float& dB) override { return volume != nullptr && volume->getLevel (channel.get(), dB); }
+
+private:
+    void release()
+    {
+        volume.reset();
+        endpoint.reset();
+    }
+
+    platform::audio::MixerSystem& mixers;
+    const SoundCardTree cards;
+    std::optional<SoundCard> endpoint;
+    std::unique_ptr<CaptureVolume> volume;
+};
+
+/** Stands in when a factory makes nothing: never finds an endpoint. */
+class NoEndpoint final : public CommsInputDevice::ImplBase
+{
+public:
+    using ImplBase::ImplBase;
+    bool open (bool& hardwareVolume, float&, float&, float&) override { return hardwareVolume = false; }
+    bool setLevel (float) override { return false; }
+    bool getLevel (float&) override { return false; }
+};
+} // namespace
+
+CommsInputDevice::ImplBase::ImplBase (HidDevices& registry, const LocalProperty<int>& targetDeviceId,
+                                      const LocalProperty<std::uint8_t>& ch)
+    : hidDevices (registry), target (targetDeviceId), channel (ch)
+{
+}
+
+bool CommsInputDevice::ImplBase::open (bool&, float&, float&, float&)
+{
+    deviceInfo = hidDevices.getDeviceInfo (target.get());
+
+    // A device that names no audio interface has no endpoint of its own; it must not take another
+    // device's microphone.
+    return deviceInfo.has_value() && deviceInfo->usbInterfaceId.isNotEmpty();
+}
+
+CommsInputDevice::ImplFactory CommsInputDevice::systemEndpoints (platform::audio::MixerSystem& mixers, std::filesystem::path sysfsRoot)
+{
+    return [&mixers, cards = SoundCardTree (std::move (sysfsRoot))] (HidDevices& registry, const LocalProperty<int>& target,
+                                                                      const LocalProperty<std::uint8_t>& ch) -> std::unique_ptr<ImplBase> {
+        return std::make_unique<SystemEndpoint> (registry, target, ch, mixers, cards);
+    };
+}
+
+CommsInputDevice::CommsInputDevice (HidDevices& registry, const ImplFactory& makeImpl)
+    : CommsTargeteable (registry), impl (makeImpl ? makeImpl (registry, targetDeviceId, channel) : nullptr)
+{
+    if (impl == nullptr)
+        impl = std::make_unique<NoEndpoint> (registry, targetDeviceId, channel);
+
+    targetConnection = targetDeviceId.changed.connect (&CommsInputDevice::onTargetChanged, this);
+}
+
+CommsInputDevice::~CommsInputDevice()
+{
+    stopTimer();
+    closeEndpoint();
+    targetConnection.disconnect();
+    levelConnection.disconnect();
+    impl.reset();
+}
+
+bool CommsInputDevice::isReady() const
+{
+    return targetDeviceId.get() != -1 && impl->isReady();
+}
+
+void CommsInputDevice::onTargetChanged (int id)
+{
+    closeEndpoint();
+    levelConnection.disconnect();
+
+    if (id == -1)
+    {
+        stopTimer();
+        return;
+    }
+
+    levelConnection = level.changed.connect (&CommsInputDevice::applyLevel, this);
+    startTimer (pollIntervalMs);
+    timerCallback();
+}
+
+void CommsInputDevice::applyLevel (float dB)
+{
+    if (targetDeviceId.get() != -1 && impl->isReady())
+        impl->setLevel (dB);
+}
+
+void CommsInputDevice::closeEndpoint()
+{
+    impl->close();
+    available.set (false);
+    minLevel.set (0.0f);
+    maxLevel.set (0.0f);
+}
+
+void CommsInputDevice::timerCallback()
+{
+    if (targetDeviceId.get() == -1 || ! impl->isReady())
+        reopen();
+
+    if (targetDeviceId.get() == -1)
+        return;
+
+    if (! impl->isReady() || ! available.get() || ! impl->hasDeviceInfo())
+        return;
+
+    float v = 0.0f;
+    if (! impl->getLevel (v))
+        return;
+
+    // A NaN on either side counts as a change; the new level also goes back to the endpoint once
+    // through applyLevel.
+    level.set (v);
+}
+
+void CommsInputDevice::reopen()
+{
+    if (impl->isReady())
+        return;
+
+    bool hardwareVolume = false;
+    float minDb = 0.0f, maxDb = 0.0f, stepDb = 0.0f;
+
+    if (impl->open (hardwareVolume, minDb, maxDb, stepDb))
+    {
+        if (hardwareVolume)
+        {
+            minLevel.set (minDb);
+            maxLevel.set (maxDb);
+            levelStep.set (stepDb);
+        }
+        available.set (hardwareVolume);
+        return;
+    }
+
+    minLevel.set (0.0f);
+    maxLevel.set (0.0f);
+    levelStep.set (0.0f);
+    available.set (false);
+}

@@ -189,43 +189,44 @@ bool FileInputAudioStream::readChunk (int n)
 int FileInputAudioStream::useTimeSlice()
 {
     const int wait = unpaced ? 0 : std::min (blockMilliseconds.load() / 2, 10);
+
+    // The read lock is held through the ring write too: a seek or reset in between would otherwise
+    // see its flush undone by a chunk read from the old position.
+    const juce::ScopedLock readGuard (readLock);
+
+    if (readers.empty() || readBuffer.getNumSamples() == 0 || ring == nullptr)
+        return 100;
+
+    if (readPosition.load() >= totalLength.load() && chunkConsumed.load())
+        return 100;
+
+    if (chunkConsumed.load())
     {
-        const juce::ScopedLock sl (readLock);
+        const int n = (int) std::min<juce::int64> (totalLength.load() - readPosition.load(), readBuffer.getNumSamples());
 
-        if (readers.empty() || readBuffer.getNumSamples() == 0 || ring == nullptr)
-            return 100;
+        if (n < readBuffer.getNumSamples())
+            readBuffer.clear();
 
-        if (readPosition.load() >= totalLength.load() && chunkConsumed.load())
-            return 100;
-
-        if (chunkConsumed.load())
+        if (! readChunk (n))
         {
-            const int n = (int) std::min<juce::int64> (totalLength.load() - readPosition.load(), readBuffer.getNumSamples());
-
-            if (n < readBuffer.getNumSamples())
-                readBuffer.clear();
-
-            if (! readChunk (n))
-            {
-                readError = true;
-                return -1;
-            }
-
-            readPosition += n;
-
-            if (! interpolators.empty())
-            {
-                const double speed = (double) readBuffer.getNumSamples() / (double) chunkSize;
-                for (int ch = 0; ch < readBuffer.getNumChannels(); ++ch)
-                    interpolators[(size_t) ch].process (speed, readBuffer.getReadPointer (ch), conversionBuffer.getWritePointer (ch),
-                                                        chunkSize, readBuffer.getNumSamples(), 0);
-            }
-
-            chunkConsumed = false;
+            readError = true;
+            return -1;
         }
+
+        readPosition += n;
+
+        if (! interpolators.empty())
+        {
+            const double speed = (double) readBuffer.getNumSamples() / (double) chunkSize;
+            for (int ch = 0; ch < readBuffer.getNumChannels(); ++ch)
+                interpolators[(size_t) ch].process (speed, readBuffer.getReadPointer (ch), conversionBuffer.getWritePointer (ch),
+                                                    chunkSize, readBuffer.getNumSamples(), 0);
+        }
+
+        chunkConsumed = false;
     }
 
-    const juce::ScopedLock sl (ringLock);
+    const juce::ScopedLock ringGuard (ringLock);
     const auto& chunk = interpolators.empty() ? readBuffer : conversionBuffer;
 
     if (ring->getFreeSpace() >= chunk.getNumSamples())

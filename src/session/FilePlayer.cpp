@@ -111,7 +111,7 @@ void FilePlayer::timerCallback()
 
     if ((juce::int64) position.load() >= length)
     {
-        if (looping.get())
+        if (looping.get() && length > 0)
             setPosition ((juce::int64) ((double) length * fadeInStart));
         else
             stop();

@@ -38,8 +38,8 @@ MixoraKeyListener::MixoraKeyListener (FilePlayer* player, SmartPads* pads, Mixor
         releaseAllPads();
         resizeHeldPads();
     }));
-    connections.emplace_back (smartPads->bank.changed.connect ([this] (int) { releaseAllPads(); }));
-    connections.emplace_back (smartPads->keysDisabled.changed.connect ([this] (bool) { releaseAllPads(); }));
+    connections.emplace_back (smartPads->selectedBank.changed.connect ([this] (int) { releaseAllPads(); }));
+    connections.emplace_back (smartPads->banksLocked.changed.connect ([this] (bool) { releaseAllPads(); }));
     connections.emplace_back (soundsChannel->uid.changed.connect ([this] (const ChannelUID&) { releaseAllPads(); }));
 
     // A pad held across a page change would keep sounding with its key no longer acting on it.
@@ -99,7 +99,7 @@ bool MixoraKeyListener::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 bool MixoraKeyListener::keyStateChanged (bool, juce::Component*)
 {
-    if (uiMode->get() != UIMode::liveMixer || smartPads->keysDisabled.get() || soundsChannel->uid.get() == emptySoundsSource)
+    if (uiMode->get() != UIMode::liveMixer || smartPads->banksLocked.get() || soundsChannel->uid.get() == emptySoundsSource)
         return false;
 
     const auto& range = smartPads->range.get();
@@ -118,7 +118,7 @@ bool MixoraKeyListener::keyStateChanged (bool, juce::Component*)
 
         // The slot remembers the pad it pressed, so the key-up releases that pad even if the bank has
         // been read differently since.
-        const int padIndex = down ? smartPads->bank.get() * range.padsPerBank + i : slot;
+        const int padIndex = down ? smartPads->selectedBank.get() * range.padsPerBank + i : slot;
         slot = down ? padIndex : -1;
         smartPads->getPad (padIndex).pressed.set (down);
         anyChanged = true;

@@ -1,39 +1,89 @@
 #pragma once
 
+#include "PadFolders.h"
 #include "SmartPad.h"
 
-#include <array>
+#include <juce_events/juce_events.h>
 
-/** The 64-pad model: the pads by index, the visible range, the selected bank and the flag that turns
-    the pad shortcut keys off. Message thread only. */
+#include <array>
+#include <memory>
+#include <vector>
+
+/** The 64 smart pads and the model-wide state: the sync state the pad bank shows, the bank range and
+    the selected bank, the pad being edited, the colour palette. Keeps each pad's name, first effect
+    input and live state consistent with its kind, and asks the console to remount its pad storage
+    after a pad's files were discarded. Message thread only. */
 class SmartPads
 {
 public:
     static constexpr int numPads = 64;
 
-    /** Which pads the bank shows: pad index = bank x padsPerBank + position in the bank. */
+    enum class StateType : int { ready = 0, syncing = 1, mounting = 2 };
+
+    /** Which pads the bank shows: pad b x padsPerBank + i is position i of bank b. */
     struct RangeInfo
     {
-        int totalPads = numPads;
+        int numPads = SmartPads::numPads;
         int padsPerBank = 8;
-        int first = 0;
-        int last = 7;
+        int firstBank = 0;
+        int lastBank = 7;
 
         bool operator== (const RangeInfo&) const = default;
     };
 
-    SmartPads() = default;
-    virtual ~SmartPads() = default;
+    SmartPads();
+    virtual ~SmartPads();
 
-    /** The pad with that index, or a shared default pad for -1 or an index out of range. */
+    /** The pad at index for 0 <= index < range's numPads; any other index (-1: no pad) gives one
+        shared default pad, which the model never resets. */
     SmartPad& getPad (int index);
 
-    Property_Base<sigslot::detail::null_mutex, RangeInfo> range;
-    Property_Base<sigslot::detail::null_mutex, int> bank { 0 };
-    Property_Base<sigslot::detail::null_mutex, bool> keysDisabled { false };   // true: the shortcut keys press nothing
+    /** A quiet reset of every pad. */
+    void resetAll();
+
+    /** Recomputes pad index's name from its kind, its file and how many pads share its kind. */
+    void updateName (int index);
+
+    LocalProperty<StateType> state { StateType::ready };   // work of the console link; the bank shows it
+    LocalProperty<bool> banksLocked { false };              // the console locks the bank; the shortcut keys press nothing
+    LocalProperty<bool> remountPadStorage { false };        // asks the console to remount its pad storage
+    LocalProperty<RangeInfo> range;
+    LocalProperty<int> selectedBank { 0 };
+    LocalProperty<bool> bankViewFlag { false };             // the pad bank repaints when it changes
+    LocalProperty<int> selectedPad { -1 };                  // the pad whose editor is open, -1 none
+    LocalProperty<std::vector<juce::Colour>> palette;
+
+    /** The folders whose files a non-quiet pad reset may delete; set by the owner. */
+    PadFolders padFolders;
+
+protected:
+    std::array<std::unique_ptr<SmartPad>, numPads> pads;
 
 private:
-    std::array<SmartPad, numPads> pads;
+    /** Remount requests due at given times of the millisecond counter; each one sets the flag when
+        its time comes. Owned by the model, so none outlives it. */
+    class RemountRequests : private juce::Timer
+    {
+    public:
+        explicit RemountRequests (LocalProperty<bool>& flag) : remount (flag) {}
+        ~RemountRequests() override { stopTimer(); }
+
+        /** One more request, delayMs from now. */
+        void add (int delayMs);
+
+    private:
+        void timerCallback() override;
+        void schedule();
+
+        LocalProperty<bool>& remount;
+        std::vector<juce::uint32> due;   // ascending
+    };
+
+    void connectReactions (int index);
+    int countPadsOfMode (SmartPad::ModeType kind) const;
+
+    std::vector<sigslot::scoped_connection> reactions;
+    RemountRequests remountRequests { remountPadStorage };
 
     JUCE_DECLARE_NON_COPYABLE (SmartPads)
 };

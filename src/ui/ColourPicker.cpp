@@ -1,5 +1,7 @@
 #include "ColourPicker.h"
 
+#include <sync/PadPalette.h>
+
 ColourPicker::ColourPicker (ColoursValue& colourList, IndexValue& index)
     : colours (colourList), selectedIndex (index)
 {
@@ -28,9 +30,12 @@ ColourPicker::~ColourPicker()
 
 std::vector<juce::Colour> ColourPicker::defaultColours()
 {
-    return { juce::Colour (0xffff0000), juce::Colour (0xffff7a00), juce::Colour (0xffffb800), juce::Colour (0xfffaff00),
-             juce::Colour (0xff9eff00), juce::Colour (0xff00ef18), juce::Colour (0xff00ffa3), juce::Colour (0xff00d1ff),
-             juce::Colour (0xff0066ff), juce::Colour (0xff6100ff), juce::Colour (0xffcc00ff), juce::Colour (0xffff00b8) };
+    std::vector<juce::Colour> colours;
+
+    for (const auto argb : padPalette)
+        colours.emplace_back (argb);
+
+    return colours;
 }
 
 void ColourPicker::applyColours()

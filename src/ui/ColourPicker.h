@@ -16,7 +16,7 @@ public:
     ColourPicker (ColoursValue& colours, IndexValue& selectedIndex);
     ~ColourPicker() override;
 
-    /** The twelve colours of an empty list, left to right. */
+    /** The twelve pad and channel colours, left to right: what an empty list gets. */
     static std::vector<juce::Colour> defaultColours();
 
     void resized() override;

@@ -145,7 +145,7 @@ TEST_F (MainWindowTest, KeysReachTheListenerAndFocusLeavingReleases)
 {
     withChannel = true;
     makeWindow();
-    engine->smartPads.bank.set (2);
+    engine->smartPads.selectedBank.set (2);
 
     down.insert ('3');
     ASSERT_NE (window->getPeer(), nullptr);

@@ -84,7 +84,7 @@ public:
 // Pad indices count from 0; the nineteenth pad (bank 2, third key) is index 18.
 TEST_F (KeyListenerTest, CtrlDigitHoldsThePadOfTheVisibleBank)
 {
-    pads.bank.set (2);
+    pads.selectedBank.set (2);
     int changes = 0;
     pads.getPad (18).pressed.changed.connect ([&] (bool) { ++changes; });
 
@@ -124,11 +124,11 @@ TEST_F (KeyListenerTest, SeveralKeysHoldSeveralPads)
 
 TEST_F (KeyListenerTest, BankChangeReleasesAndTheHeldKeyPressesTheNewBank)
 {
-    pads.bank.set (2);
+    pads.selectedBank.set (2);
     press ('3');
     ASSERT_TRUE (pressed (18));
 
-    pads.bank.set (0);
+    pads.selectedBank.set (0);
     EXPECT_FALSE (pressed (18));
 
     EXPECT_TRUE (listener->keyStateChanged (true, nullptr));
@@ -155,7 +155,7 @@ TEST_F (KeyListenerTest, EveryReleasePathLetsGo)
         std::function<void (KeyListenerTest&)> change;
     } cases[] = {
         { "range", [] (KeyListenerTest& t) { t.pads.range.set ({ 64, 4, 0, 3 }); } },
-        { "keys disabled", [] (KeyListenerTest& t) { t.pads.keysDisabled.set (true); } },
+        { "banks locked", [] (KeyListenerTest& t) { t.pads.banksLocked.set (true); } },
         { "sounds channel", [] (KeyListenerTest& t) { t.sounds.uid.set (ChannelUID {}); } },
         { "page", [] (KeyListenerTest& t) { t.uiMode.set (UIMode::recordings); } },   // a held pad would keep sounding
         { "focus", [] (KeyListenerTest& t) { t.listener->releaseAllPads(); } },
@@ -167,7 +167,7 @@ TEST_F (KeyListenerTest, EveryReleasePathLetsGo)
         TearDown();
         SetUp();
         pads.range.set ({});
-        pads.keysDisabled.set (false);
+        pads.banksLocked.set (false);
         sounds.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
         uiMode.set (UIMode::liveMixer);
         down.clear();

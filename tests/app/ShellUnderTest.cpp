@@ -33,7 +33,7 @@ int main (int argc, char* argv[])
             auto* engine = app.getEngine();
             engine->session.deviceChannels[0].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
             engine->session.soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
-            engine->smartPads.bank.set (2);
+            engine->smartPads.selectedBank.set (2);
 
             for (int i = 0; i < SmartPads::numPads; ++i)
                 engine->smartPads.getPad (i).pressed.changed.connect ([i] (bool on) {

@@ -155,7 +155,7 @@ void Brozel::propertyChanged (SyncPropertyBase<WirelessMicrophoneType>&)
         update (txDeviceType, consoleDeviceType());
 }
 
-void Brozel::propertyChanged (SyncPropertyBase<WirelessDevice::GainAssistMode>& property)
+void Brozel::propertyChanged (SyncPropertyBase<WirelessDeviceTypes::GainAssistMode>& property)
 {
     if (synced.get())
         update (txGainAssist, property.get());

@@ -21,7 +21,7 @@ class Brozel : public SyncTreeDevice,
                public SyncPropertyBase<bool>::Listener,
                public SyncPropertyBase<DeckSyncTypes::MiscSystem::PresenterSoftwareType>::Listener,
                public SyncPropertyBase<WirelessMicrophoneType>::Listener,
-               public SyncPropertyBase<WirelessDevice::GainAssistMode>::Listener
+               public SyncPropertyBase<WirelessDeviceTypes::GainAssistMode>::Listener
 {
 public:
     template <typename T>
@@ -43,7 +43,7 @@ public:
     Value<DeckSyncTypes::MiscSystem::PresenterSoftwareType> presenterSoftware {};
     Value<bool> emergencyMuteActive { false };
     Value<WirelessMicrophoneType> txDeviceType { static_cast<WirelessMicrophoneType> (-1) }; // -1 while no transmitter is connected
-    Value<WirelessDevice::GainAssistMode> txGainAssist { static_cast<WirelessDevice::GainAssistMode> (2) };
+    Value<WirelessDeviceTypes::GainAssistMode> txGainAssist { static_cast<WirelessDeviceTypes::GainAssistMode> (2) };
     Value<bool> txPad { false };
     std::array<ConsoleSourceSettings, 7> sources;
     std::array<ConsoleChannelSettings, 7> channels; // channels 0 to 6
@@ -52,7 +52,7 @@ public:
     void propertyChanged (SyncPropertyBase<bool>& property) override;
     void propertyChanged (SyncPropertyBase<DeckSyncTypes::MiscSystem::PresenterSoftwareType>& property) override;
     void propertyChanged (SyncPropertyBase<WirelessMicrophoneType>& property) override;
-    void propertyChanged (SyncPropertyBase<WirelessDevice::GainAssistMode>& property) override;
+    void propertyChanged (SyncPropertyBase<WirelessDeviceTypes::GainAssistMode>& property) override;
 
 private:
     void onSyncedChanged (bool isSynced);

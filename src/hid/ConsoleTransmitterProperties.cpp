@@ -18,7 +18,7 @@ ConsoleTransmitterProperties::ConsoleTransmitterProperties (SyncTree* tree)
       txChargingState (tree, 0, transmitterPath(), IDs::txChargingState, false),
       txRecord (tree, 0, transmitterPath(), IDs::txRecord, false),
       txRemoteMute (tree, 0, transmitterPath(), IDs::txRemoteMute, false),
-      txGainAssist (tree, 0, transmitterPath(), IDs::txGainAssist, WirelessDevice::GainAssistMode {}),
+      txGainAssist (tree, 0, transmitterPath(), IDs::txGainAssist, WirelessDeviceTypes::GainAssistMode {}),
       txPad (tree, 0, transmitterPath(), IDs::txPad, false)
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <devices/WirelessDevice.h>
+#include <devices/wireless/WirelessDeviceTypes.h>
 #include <sync/DeckSyncTypes.h>
 #include <sync/SyncProperty.h>
 
@@ -21,7 +21,7 @@ public:
     SyncProperty<bool> txChargingState;
     SyncProperty<bool> txRecord;
     SyncProperty<bool> txRemoteMute;
-    SyncProperty<WirelessDevice::GainAssistMode> txGainAssist;
+    SyncProperty<WirelessDeviceTypes::GainAssistMode> txGainAssist;
     SyncProperty<bool> txPad;
 
 private:

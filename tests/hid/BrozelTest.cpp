@@ -118,7 +118,7 @@ TEST_F (BrozelTest, MirrorsFollowBothWaysWithoutEcho)
     runMessageLoopFor (100);
     EXPECT_EQ (presenterChanges, 1);
 
-    device->txGainAssist.set (static_cast<WirelessDevice::GainAssistMode> (2));
+    device->txGainAssist.set (static_cast<WirelessDeviceTypes::GainAssistMode> (2));
     ASSERT_TRUE (runMessageLoopUntil ([&] { return (int) transmitterNode()[IDs::txGainAssist] == 2; }));
 
     // the transmitter's type follows only while one is connected

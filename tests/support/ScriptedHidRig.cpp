@@ -18,9 +18,14 @@ ScriptedHidRig::Plugged ScriptedHidRig::plug (std::uint16_t productId, std::uint
     description.productId = productId;
     description.serialNumber = serial;
     description.outputReportLength = outputReportLength;
+    return plug (description);
+}
+
+ScriptedHidRig::Plugged ScriptedHidRig::plug (const ScriptedHidDevice::Description& description)
+{
     auto& device = hidSystem.plug (description);
     hidDevices->rescan();
-    const auto id = makeHidDeviceId (vendorId, productId, serial);
+    const auto id = makeHidDeviceId (description.vendorId, description.productId, description.serialNumber);
     claims.push_back (HidDevices::acquire (*hidDevices, id));
     return { &device, id };
 }

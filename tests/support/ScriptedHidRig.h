@@ -28,6 +28,9 @@ public:
     Plugged plug (std::uint16_t productId, std::uint32_t outputReportLength = 65, juce::String serial = "R1",
                   std::uint16_t vendorId = BuildSettings::makerVendorId);
 
+    /** As plug, with every detail of the device given. */
+    Plugged plug (const ScriptedHidDevice::Description& description);
+
     /** Unplugs the device and scans, so the registry no longer holds it. */
     void remove (const Plugged& plugged);
 

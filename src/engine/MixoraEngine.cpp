@@ -5,8 +5,10 @@
 MixoraEngine::MixoraEngine (ApplicationSettings* s, Property_Base<sigslot::detail::null_mutex, bool>* suspended,
                             CoheraAppUpdater* updater, FirmwareDataOTA* firmware)
     : settings (s), isSuspended (suspended), appUpdater (updater), firmwareData (firmware), hidDevices (hidSystem),
+      audioIODevices (audioSystem),
       filePlayer (backgroundThread, formatManager, Player::direct, Player::defaultGain)
 {
+    audioIODevices.startTimer (AudioIODevices::pollIntervalMs);
     formatManager.registerFormat (new juce::WavAudioFormat(), true);
     formatManager.registerFormat (new talmir::LAMEEncoderAudioFormat(), false);
     backgroundThread.startThread();
@@ -17,4 +19,5 @@ MixoraEngine::~MixoraEngine()
     // Nothing reads ahead once the player stops; the thread is asked to end and waited for.
     filePlayer.stop();
     backgroundThread.stopThread (-1);
+    audioIODevices.stopTimer();
 }

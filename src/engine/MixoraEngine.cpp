@@ -1,8 +1,9 @@
 #include "MixoraEngine.h"
 
 #include <session/LAMEEncoderAudioFormat.h>
+#include <sync/ThreadStop.h>
 
-MixoraEngine::MixoraEngine (ApplicationSettings* s, Property_Base<sigslot::detail::null_mutex, bool>* suspended,
+MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSettings& s, LocalProperty<bool>& suspended,
                             CoheraAppUpdater* updater, FirmwareDataOTA* firmware)
     : settings (s), isSuspended (suspended), appUpdater (updater), firmwareData (firmware), hidDevices (hidSystem),
       audioIODevices (audioSystem),
@@ -18,6 +19,6 @@ MixoraEngine::~MixoraEngine()
 {
     // Nothing reads ahead once the player stops; the thread is asked to end and waited for.
     filePlayer.stop();
-    backgroundThread.stopThread (-1);
+    stopThreadAndWait (backgroundThread);
     audioIODevices.stopTimer();
 }

@@ -2,7 +2,7 @@
 
 #include "AudioStream.h"
 
-#include <sync/Property_Base.h>
+#include <sync/AudioBufferPropertyEquality.h>
 
 #include <atomic>
 

@@ -4,6 +4,7 @@
 #include <session/FileOutputAudioStream.h>
 #include <session/FilePlayer.h>
 #include <session/MemoryPlayer.h>
+#include <sync/ThreadStop.h>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST (PlayerAllocation, RendersAndStreamReadsAllocateNothing)
         recorded.deleteFile();
     }
 
-    background.stopThread (-1);
+    stopThreadAndWait (background);
     stereo.deleteFile();
     mono.deleteFile();
 }

@@ -1,4 +1,5 @@
 #include <app/MixoraKeyListener.h>
+#include <sync/ThreadStop.h>
 
 #include <support/MessageLoop.h>
 
@@ -25,7 +26,7 @@ public:
     ~KeyListenerTest() override
     {
         player.stop();
-        background.stopThread (-1);
+        stopThreadAndWait (background);
         take.deleteFile();
     }
 

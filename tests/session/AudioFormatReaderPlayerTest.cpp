@@ -1,6 +1,7 @@
 #include "AudioTestFiles.h"
 
 #include <session/AudioFormatReaderPlayer.h>
+#include <sync/ThreadStop.h>
 
 #include <support/MessageLoop.h>
 
@@ -45,5 +46,5 @@ TEST (AudioFormatReaderPlayer, PlaysAReaderAtThePlayersRateUntilItsEnd)
         player.stop();
     }
 
-    thread.stopThread (-1);
+    stopThreadAndWait (thread);
 }

@@ -5,6 +5,7 @@
 #include <session/FileOutputAudioStream.h>
 #include <session/LAMEEncoderAudioFormat.h>
 #include <session/MemoryInputAudioStream.h>
+#include <sync/ThreadStop.h>
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -24,7 +25,7 @@ struct StreamRig
         thread.startThread();
     }
 
-    ~StreamRig() { thread.stopThread (-1); }
+    ~StreamRig() { stopThreadAndWait (thread); }
 
     /** Reads blocks from the stream as a consumer would, waiting for the read-ahead, until total
         samples have come or nothing arrives for a second. */

@@ -2,6 +2,7 @@
 
 #include <session/FilePlayer.h>
 #include <session/MemoryPlayer.h>
+#include <sync/ThreadStop.h>
 
 #include <support/MessageLoop.h>
 
@@ -28,7 +29,7 @@ struct PlayerRig
     ~PlayerRig()
     {
         player.stop();
-        thread.stopThread (-1);
+        stopThreadAndWait (thread);
     }
 
     juce::File ramp (const juce::String& name, int length, double rate = 48000.0, float scale = 1.0e6f)

@@ -2,6 +2,7 @@
 
 #include <session/FilePlayer.h>
 #include <session/MemoryPlayer.h>
+#include <sync/ThreadStop.h>
 
 #include <support/MessageLoop.h>
 
@@ -78,5 +79,5 @@ TEST (PlayerThreads, TransportAndFileChangesWhileTheAudioThreadRenders)
         memory.stop();
     }
 
-    background.stopThread (-1);
+    stopThreadAndWait (background);
 }

@@ -1,8 +1,8 @@
+#include "AllocationCounter.h"
+
 #include <sync/Property_Base.h>
 
 #include <gtest/gtest.h>
-
-#include "AllocationCounter.h"
 
 #include <vector>
 

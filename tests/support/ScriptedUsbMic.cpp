@@ -51,9 +51,11 @@ ScriptedUsbMic::ScriptedUsbMic (ScriptedHidDevice& scripted, std::uint8_t parame
             }
             else if (id == processingReport)
             {
+                if (processingDelayMs < 0)
+                    return;
                 reply = { id, first, ack };
                 reply.resize (processingPayload + 1, 0);
-                delay = 0;
+                delay = processingDelayMs;
             }
             else
                 return;
@@ -109,6 +111,12 @@ void ScriptedUsbMic::setReplyDelayMs (int ms)
 {
     std::lock_guard guard (lock);
     delayMs = ms;
+}
+
+void ScriptedUsbMic::setProcessingDelayMs (int ms)
+{
+    std::lock_guard guard (lock);
+    processingDelayMs = ms;
 }
 
 std::vector<ScriptedUsbMic::Request> ScriptedUsbMic::requestsOn (std::uint8_t reportId, std::size_t keep) const

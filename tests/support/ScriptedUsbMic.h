@@ -36,6 +36,8 @@ public:
     void refuse (std::uint8_t parameterId, bool refused = true);
     void silence (std::uint8_t parameterId, bool silent = true);
     void setReplyDelayMs (int ms);
+    /** Processing requests are answered this late; -1 leaves them unanswered. */
+    void setProcessingDelayMs (int ms);
 
     /** Requests on the parameter report, payload cut to 4 bytes. */
     std::vector<Request> parameterRequests() const;
@@ -54,6 +56,6 @@ private:
     mutable std::mutex lock;
     std::map<std::uint8_t, std::uint8_t> values, indexed, status;
     std::set<std::uint8_t> refused, silent;
-    int delayMs = 0;
+    int delayMs = 0, processingDelayMs = 0;
 };
 } // namespace testsupport

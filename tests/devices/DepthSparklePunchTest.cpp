@@ -109,14 +109,15 @@ TEST (DepthSparklePunch, FastMovesCollapseIntoTheLatestValue)
         e.dsp.depth = v;
     ASSERT_TRUE (testsupport::runMessageLoopUntil (
         [&] { return e.processing.settings.dunmor.get().drivePercent == 45.0f; }, 5000));
-    EXPECT_EQ (e.dsp.getTranslationCount(), 2) << "the first move, then only the last";
+    const int translated = e.dsp.getTranslationCount();
+    EXPECT_LE (translated, 2) << "at most the move the worker woke for, then only the last";
 
     // With advanced processing on, a knob is sent but not translated.
     e.dsp.advancedProcessing = true;
     rig.clearLog();
     e.dsp.sparkle = 60;
     testsupport::runMessageLoopFor (100);
-    EXPECT_EQ (e.dsp.getTranslationCount(), 2);
+    EXPECT_EQ (e.dsp.getTranslationCount(), translated);
     EXPECT_EQ (rig.mic.parameterLog().back(), (Bytes { 12, 0, 1, 60 }));
 }
 

@@ -5,17 +5,16 @@
 
 namespace
 {
+using platform::audio::AudioEndpointInfo;
 using platform::audio::CaptureVolume;
-using platform::audio::SoundCard;
-using platform::audio::SoundCardTree;
 
 /** The capture volume of the sound card on the HID device's USB device. */
 class SystemEndpoint final : public CommsInputDevice::ImplBase
 {
 public:
     SystemEndpoint (HidDevices& registry, const LocalProperty<int>& targetId, const LocalProperty<std::uint8_t>& ch,
-                    platform::audio::MixerSystem& mixerSystem, SoundCardTree cardTree)
-        : ImplBase (registry, targetId, ch), mixers (mixerSystem), cards (std::move (cardTree))
+                    platform::audio::AudioSystem& audioSystem)
+        : ImplBase (registry, targetId, ch), audio (audioSystem)
     {
     }
 
@@ -29,11 +28,11 @@ public:
         if (! ImplBase::open (hardwareVolume, minDb, maxDb, stepDb))
             return false;
 
-        endpoint = platform::audio::findCaptureEndpoint (cards, deviceInfo->usbInterfaceId);
+        endpoint = platform::audio::findCaptureEndpoint (audio, deviceInfo->usbInterfaceId);
         if (! endpoint)
             return false;
 
-        volume = CaptureVolume::open (mixers, endpoint->number);
+        volume = CaptureVolume::open (audio.getMixers(), endpoint->card);
         if (volume == nullptr)
             return false;
 
@@ -68,9 +67,8 @@ private:
         endpoint.reset();
     }
 
-    platform::audio::MixerSystem& mixers;
-    const SoundCardTree cards;
-    std::optional<SoundCard> endpoint;
+    platform::audio::AudioSystem& audio;
+    std::optional<AudioEndpointInfo> endpoint;
     std::unique_ptr<CaptureVolume> volume;
 };
 
@@ -100,11 +98,10 @@ bool CommsInputDevice::ImplBase::open (bool&, float&, float&, float&)
     return deviceInfo.has_value() && deviceInfo->usbInterfaceId.isNotEmpty();
 }
 
-CommsInputDevice::ImplFactory CommsInputDevice::systemEndpoints (platform::audio::MixerSystem& mixers, std::filesystem::path sysfsRoot)
+CommsInputDevice::ImplFactory CommsInputDevice::systemEndpoints (platform::audio::AudioSystem& system)
 {
-    return [&mixers, cards = SoundCardTree (std::move (sysfsRoot))] (HidDevices& registry, const LocalProperty<int>& target,
-                                                                      const LocalProperty<std::uint8_t>& ch) -> std::unique_ptr<ImplBase> {
-        return std::make_unique<SystemEndpoint> (registry, target, ch, mixers, cards);
+    return [&system] (HidDevices& registry, const LocalProperty<int>& target, const LocalProperty<std::uint8_t>& ch) -> std::unique_ptr<ImplBase> {
+        return std::make_unique<SystemEndpoint> (registry, target, ch, system);
     };
 }
 

@@ -3,12 +3,11 @@
 #include "CommsTargeteable.h"
 
 #include <hid/HidDeviceInfo.h>
-#include <platform/audio/MixerSystem.h>
+#include <platform/audio/AudioSystem.h>
 
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,10 +53,9 @@ public:
     using ImplFactory = std::function<std::unique_ptr<ImplBase> (HidDevices&, const LocalProperty<int>& targetDeviceId,
                                                                  const LocalProperty<std::uint8_t>& channel)>;
 
-    /** The computer's own endpoints: the capture volume of the sound card on the HID device's USB
-        device, through mixers, found in the sysfs tree at sysfsRoot. mixers must outlive every
-        object made. */
-    static ImplFactory systemEndpoints (platform::audio::MixerSystem& mixers, std::filesystem::path sysfsRoot = "/sys");
+    /** The audio system's own endpoints: the capture volume of the sound card on the HID device's USB
+        device. system must outlive every object made. */
+    static ImplFactory systemEndpoints (platform::audio::AudioSystem& system);
 
     /** Detached, timer stopped; makeImpl chooses the endpoint access. */
     CommsInputDevice (HidDevices& registry, const ImplFactory& makeImpl);

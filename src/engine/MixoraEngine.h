@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioIODevices.h"
 #include "UIMode.h"
 
 #include <app/ApplicationSettings.h>
@@ -7,6 +8,7 @@
 #include <firmware/FirmwareDataOTA.h>
 #include <firmware/FirmwareWatcher.h>
 #include <hid/HidDevices.h>
+#include <platform/audio/AlsaAudioSystem.h>
 #include <platform/hid/LinuxHidSystem.h>
 #include <session/FilePlayer.h>
 #include <session/MixoraSession.h>
@@ -19,7 +21,7 @@ class MixoraEngine
 public:
     MixoraEngine (ApplicationSettings* settings, Property_Base<sigslot::detail::null_mutex, bool>* isSuspended,
                   CoheraAppUpdater* appUpdater, FirmwareDataOTA* firmwareData);
-    ~MixoraEngine() = default;
+    ~MixoraEngine();
 
     ApplicationSettings* const settings;
     Property_Base<sigslot::detail::null_mutex, bool>* const isSuspended;
@@ -28,9 +30,12 @@ public:
 
 private:
     platform::hid::LinuxHidSystem hidSystem;
+    platform::audio::AlsaAudioSystem audioSystem;
 
 public:
     HidDevices hidDevices;
+    /** The other makers' capture and render endpoints, polled every 500 ms from construction on. */
+    AudioIODevices audioIODevices;
     FilePlayer filePlayer;
     MixoraSmartPads smartPads;
     MixoraSession session;

@@ -22,3 +22,11 @@ void mergeSupportedDevices (const std::list<SupportedDevice>& devices)
         }
     }
 }
+
+bool isKnownDeviceName (const juce::String& name)
+{
+    for (const auto& entry : deviceCatalogue)
+        if (entry.name.isNotEmpty() && name.contains (entry.name))
+            return true;
+    return false;
+}

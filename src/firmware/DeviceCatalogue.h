@@ -11,3 +11,7 @@ extern std::list<SupportedDevice> deviceCatalogue;
 /** Replaces the catalogue with a copy of devices (in order), then rebuilds supportedUsbDevices from it:
     for each catalogue entry, the first built-in USB row with the same product id (vendor ignored). */
 void mergeSupportedDevices (const std::list<SupportedDevice>& devices);
+
+/** Whether name (an audio endpoint's name) holds the display name of a catalogue entry, letter case
+    as it is; entries without a name never match. Read-only: safe on any thread after start-up. */
+bool isKnownDeviceName (const juce::String& name);

@@ -1,11 +1,12 @@
 #include <devices/CommsInputDevice.h>
 #include <hid/HidDevices.h>
-#include <platform/audio/AlsaMixerSystem.h>
+#include <platform/audio/AlsaAudioSystem.h>
 #include <platform/audio/AudioEndpoints.h>
 #include <platform/hid/LinuxHidSystem.h>
 
 #include <support/FakeCaptureEndpoint.h>
 #include <support/FakeMixerSystem.h>
+#include <support/SoundFixture.h>
 #include <support/MessageLoop.h>
 #include <support/ScriptedHidSystem.h>
 
@@ -206,11 +207,7 @@ class SystemEndpointTest : public ::testing::Test
 protected:
     SystemEndpointTest()
     {
-        for (int card = 0; card < 4; ++card)
-        {
-            mixers.setCard (card, { testsupport::FakeMixerElement() });
-        }
-
+        // The tree's hidraw nodes cannot be opened: scripted devices stand in for them as it lists them.
         hidSystem.plugAsListed (platform::hid::LinuxHidSystem (fixture, fixture / "no-dev").enumerate());
         registry = std::make_unique<HidDevices> (hidSystem);
         for (int id : registry->getDeviceIds())
@@ -219,13 +216,13 @@ protected:
 
     std::unique_ptr<CommsInputDevice> make()
     {
-        return std::make_unique<CommsInputDevice> (*registry, CommsInputDevice::systemEndpoints (mixers, fixture));
+        return std::make_unique<CommsInputDevice> (*registry, CommsInputDevice::systemEndpoints (*sound.system));
     }
 
-    // The tree's hidraw nodes cannot be opened: scripted devices stand in for them as it lists them.
     testsupport::ScriptedHidSystem hidSystem;
     std::unique_ptr<HidDevices> registry;
-    FakeMixerSystem mixers;
+    testsupport::SoundFixture sound;
+    FakeMixerSystem& mixers = sound.mixers;
     std::map<juce::String, int> ids;
 };
 } // namespace
@@ -320,17 +317,16 @@ TEST (CommsInputDeviceOnACard, LevelAndTheMixerToolAgree)
     if (std::none_of (listing.begin(), listing.end(), [] (const juce::String& line) { return line.startsWith ("card "); }))
         GTEST_SKIP() << "no capture device: arecord -l lists no card";
 
-    platform::audio::SoundCardTree cards;
-    platform::audio::AlsaMixerSystem alsa;
-    std::optional<platform::audio::SoundCard> usbCard;
+    platform::audio::AlsaAudioSystem alsa;
+    std::optional<platform::audio::AudioEndpointInfo> usbCard;
     juce::String element;
-    for (const auto& card : cards.listCards())
+    for (const auto& endpoint : alsa.listEndpoints (platform::audio::DataFlow::capture))
     {
-        if (cards.usbDeviceOf (card.node.toStdString()).empty())
+        if (alsa.usbDeviceOf (endpoint.key).isEmpty())
             continue;
-        if (auto volume = platform::audio::CaptureVolume::open (alsa, card.number))
+        if (auto volume = platform::audio::CaptureVolume::open (alsa.getMixers(), endpoint.card))
         {
-            usbCard = card;
+            usbCard = endpoint;
             element = volume->getElementId();
             break;
         }
@@ -339,7 +335,7 @@ TEST (CommsInputDeviceOnACard, LevelAndTheMixerToolAgree)
         GTEST_SKIP() << "no USB card with a capture volume";
 
     testsupport::ScriptedHidSystem system;
-    system.plug (describeMicrophone (usbCard->node));
+    system.plug (describeMicrophone (usbCard->key));
     HidDevices registry (system);
     CommsInputDevice device (registry, CommsInputDevice::systemEndpoints (alsa));
     device.targetDeviceId.set (registry.getDeviceIds().at (0));
@@ -351,11 +347,11 @@ TEST (CommsInputDeviceOnACard, LevelAndTheMixerToolAgree)
     const float tolerance = step / 2.0f + 0.01f;
 
     device.level.set (middle);
-    const auto reported = amixerCaptureDb (usbCard->number, element);
+    const auto reported = amixerCaptureDb (usbCard->card, element);
     ASSERT_TRUE (reported.has_value());
     EXPECT_NEAR (*reported, middle, tolerance);
 
-    runTool ({ "amixer", "-q", "-c", juce::String (usbCard->number), "sset", element, "100%" });
+    runTool ({ "amixer", "-q", "-c", juce::String (usbCard->card), "sset", element, "100%" });
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return std::abs (device.level.get() - max) < tolerance; }, 2000));
 
     device.level.set (original);

@@ -25,3 +25,32 @@ TEST (DeviceCatalogue, MergeReplacesTheCatalogueAndKeepsItsOrder)
     EXPECT_EQ (supportedUsbDevices.back().name, "Wendro");
     EXPECT_EQ (supportedUsbDevices.back().updateModeProductId, 9);
 }
+
+TEST (DeviceCatalogue, KnownDeviceNamesAreCataloguedNamesInsideTheEndpointName)
+{
+    const auto saved = deviceCatalogue;
+    mergeSupportedDevices ({ { 8, {}, "TALMIR Wendro v2", {} }, { 68, {}, "", {} } });
+
+    struct Case
+    {
+        const char* name;
+        bool known;
+    };
+
+    const Case cases[] = {
+        { "TALMIR Wendro v2", true },
+        { "Microphone (TALMIR Wendro v2), USB Audio", true },
+        { "talmir wendro v2, USB Audio", false },
+        { "TALMIR Wendro", false },
+        { "HDA Intel PCH, ALC892 Analog", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (isKnownDeviceName (c.name), c.known);
+    }
+
+    mergeSupportedDevices (saved);
+}

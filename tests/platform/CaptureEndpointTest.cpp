@@ -4,6 +4,7 @@
 
 #include <hid/HidDevices.h>
 #include <support/FakeMixerSystem.h>
+#include <support/SoundFixture.h>
 #include <support/ScriptedHidSystem.h>
 
 #include <gtest/gtest.h>
@@ -18,10 +19,8 @@ using testsupport::FakeMixerSystem;
 
 namespace
 {
-// Two of the maker's microphones (1-1 with card1, 1-10 with card2), another maker's webcam holding card0,
-// the computer's codec as card3, and card9 whose node is gone.
 const fs::path fixture = fs::path (MIXORA_PLATFORM_FIXTURES) / "soundsys";
-const fs::path usb = "devices/pci0000:00/0000:00:14.0/usb1";
+const fs::path usb = testsupport::SoundFixture::usb();
 
 juce::String node (const fs::path& p)
 {
@@ -30,8 +29,9 @@ juce::String node (const fs::path& p)
 
 std::optional<int> cardFor (const juce::String& key)
 {
-    const auto card = findCaptureEndpoint (SoundCardTree (fixture), key);
-    return card ? std::optional<int> (card->number) : std::nullopt;
+    testsupport::SoundFixture sound;
+    const auto endpoint = findCaptureEndpoint (*sound.system, key);
+    return endpoint ? std::optional<int> (endpoint->card) : std::nullopt;
 }
 } // namespace
 
@@ -42,6 +42,11 @@ TEST (SoundCardTree, ListsCardsInNumberOrderWithTheirCanonicalNodes)
         { 1, node (usb / "1-1/1-1:1.0") },
         { 2, node (usb / "1-10/1-10:1.0") },
         { 3, node ("devices/pci0000:00/0000:00:1f.3") },
+        { 4, node (usb / "1-5/1-5:1.0") },
+        { 5, node (usb / "1-6/1-6:1.0") },
+        { 6, node (usb / "1-7/1-7:1.0") },
+        { 7, node ("devices/platform/snd_aloop.0") },
+        { 8, node ("devices/platform/snd_aloop.1") },
     };
     EXPECT_EQ (SoundCardTree (fixture).listCards(), expected) << "control nodes and a dangling card are left out";
     EXPECT_TRUE (SoundCardTree (fixture / "nothing-here").listCards().empty());
@@ -82,9 +87,10 @@ TEST (FindCaptureEndpoint, KeysAndWhatTheyFind)
         { "a name that only begins like 1-1", node (usb / "1-10/1-10:1.1"), 2 },
         { "the webcam's interface without the card", node (usb / "1-3/1-3:1.0"), 0 },
         { "a card off USB by its own node", node ("devices/pci0000:00/0000:00:1f.3"), 3 },
+        { "a card left out for its broken description", node (usb / "1-6/1-6:1.0"), std::nullopt },
         { "a USB node with no card", node (usb), std::nullopt },
         { "empty", "", std::nullopt },
-        { "a path that does not exist", node (usb) + "/1-7/1-7:1.0", std::nullopt },
+        { "a path that does not exist", node (usb) + "/1-9/1-9:1.0", std::nullopt },
         { "outside the tree", "/", std::nullopt },
     };
 

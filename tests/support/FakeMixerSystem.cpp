@@ -1,5 +1,7 @@
 #include "FakeMixerSystem.h"
 
+#include <algorithm>
+
 namespace testsupport
 {
 struct FakeMixerSystem::State
@@ -81,6 +83,41 @@ public:
         return true;
     }
 
+    juce::String getElementName (int e) const override { return valid (e) ? at (e).name : juce::String(); }
+    bool hasPlaybackVolume (int e) const override { return valid (e) && ! at (e).playbackLevels.empty(); }
+    int getPlaybackChannelCount (int e) const override { return valid (e) ? static_cast<int> (at (e).playbackLevels.size()) : 0; }
+
+    bool getPlaybackDb (int e, int channel, long& centiDb) const override
+    {
+        if (state->readsFail || channel < 0 || channel >= getPlaybackChannelCount (e))
+            return false;
+        centiDb = at (e).playbackLevels[static_cast<size_t> (channel)];
+        return true;
+    }
+
+    bool setPlaybackDb (int e, int channel, long centiDb) override
+    {
+        if (state->writesFail || channel < 0 || channel >= getPlaybackChannelCount (e) || ! state->cards.count (card))
+            return false;
+        view[static_cast<size_t> (e)].playbackLevels[static_cast<size_t> (channel)] = centiDb;
+        state->cards[card][static_cast<size_t> (e)].playbackLevels[static_cast<size_t> (channel)] = centiDb;
+        return true;
+    }
+
+    bool hasPlaybackSwitch (int e) const override { return valid (e) && at (e).playbackSwitch; }
+
+    bool setPlaybackSwitch (int e, int channel, bool on) override
+    {
+        if (state->writesFail || ! hasPlaybackSwitch (e) || channel < 0 || channel >= getPlaybackChannelCount (e) || ! state->cards.count (card))
+            return false;
+        for (auto* element : { &view[static_cast<size_t> (e)], &state->cards[card][static_cast<size_t> (e)] })
+        {
+            element->playbackOn.resize (element->playbackLevels.size(), false);
+            element->playbackOn[static_cast<size_t> (channel)] = on;
+        }
+        return true;
+    }
+
     bool handleEvents() override
     {
         const auto found = state->cards.find (card);
@@ -115,6 +152,11 @@ void FakeMixerSystem::changeLevelElsewhere (int card, int element, int channel, 
 long FakeMixerSystem::getLevel (int card, int element, int channel) const
 {
     return state->cards.at (card).at (static_cast<size_t> (element)).levels.at (static_cast<size_t> (channel));
+}
+
+FakeMixerElement FakeMixerSystem::getElement (int card, int element) const
+{
+    return state->cards.at (card).at (static_cast<size_t> (element));
 }
 
 void FakeMixerSystem::setOpenFails (bool fails) { state->openFails = fails; }

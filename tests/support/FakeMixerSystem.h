@@ -17,6 +17,11 @@ struct FakeMixerElement
     long rawMin = 0, rawMax = 32;
     long dbMin = -1200, dbMax = 3600;
     std::vector<long> levels { 0, 0 };
+    /** Playback side: an empty list means no playback volume. */
+    std::vector<long> playbackLevels;
+    bool playbackSwitch = false;
+    /** Per playback channel: on (sound) or off (muted). */
+    std::vector<bool> playbackOn;
 };
 
 /** Sound-card mixers that tests set up. Like a real card, every open handle keeps its own copy of the
@@ -42,6 +47,8 @@ public:
     void changeLevelElsewhere (int card, int element, int channel, long centiDb);
     /** A level as the card holds it. */
     long getLevel (int card, int element, int channel) const;
+    /** The card's element as it holds it now. */
+    FakeMixerElement getElement (int card, int element) const;
 
     void setOpenFails (bool fails);
     /** The next count dB-range calls fail. */

@@ -68,6 +68,56 @@ public:
         return e != nullptr && hasChannel (e, channel) && snd_mixer_selem_set_capture_dB (e, channelId (channel), centiDb, 0) == 0;
     }
 
+    juce::String getElementName (int element) const override
+    {
+        auto* e = at (element);
+        return e != nullptr ? juce::String (snd_mixer_selem_get_name (e)) : juce::String();
+    }
+
+    bool hasPlaybackVolume (int element) const override
+    {
+        auto* e = at (element);
+        return e != nullptr && snd_mixer_selem_has_playback_volume (e) != 0;
+    }
+
+    int getPlaybackChannelCount (int element) const override
+    {
+        auto* e = at (element);
+        if (e == nullptr || snd_mixer_selem_has_playback_volume (e) == 0)
+            return 0;
+        if (snd_mixer_selem_is_playback_mono (e) != 0)
+            return 1;
+
+        int count = 0;
+        while (count <= SND_MIXER_SCHN_LAST && snd_mixer_selem_has_playback_channel (e, channelId (count)) != 0)
+            ++count;
+        return count;
+    }
+
+    bool getPlaybackDb (int element, int channel, long& centiDb) const override
+    {
+        auto* e = at (element);
+        return e != nullptr && hasPlaybackChannel (e, channel) && snd_mixer_selem_get_playback_dB (e, channelId (channel), &centiDb) == 0;
+    }
+
+    bool setPlaybackDb (int element, int channel, long centiDb) override
+    {
+        auto* e = at (element);
+        return e != nullptr && hasPlaybackChannel (e, channel) && snd_mixer_selem_set_playback_dB (e, channelId (channel), centiDb, 0) == 0;
+    }
+
+    bool hasPlaybackSwitch (int element) const override
+    {
+        auto* e = at (element);
+        return e != nullptr && snd_mixer_selem_has_playback_switch (e) != 0;
+    }
+
+    bool setPlaybackSwitch (int element, int channel, bool on) override
+    {
+        auto* e = at (element);
+        return e != nullptr && hasPlaybackChannel (e, channel) && snd_mixer_selem_set_playback_switch (e, channelId (channel), on ? 1 : 0) == 0;
+    }
+
     bool handleEvents() override
     {
         const bool ok = snd_mixer_handle_events (mixer) >= 0;
@@ -82,6 +132,11 @@ private:
     static bool hasChannel (snd_mixer_elem_t* e, int channel)
     {
         return channel >= 0 && channel <= SND_MIXER_SCHN_LAST && snd_mixer_selem_has_capture_channel (e, channelId (channel)) != 0;
+    }
+
+    static bool hasPlaybackChannel (snd_mixer_elem_t* e, int channel)
+    {
+        return channel >= 0 && channel <= SND_MIXER_SCHN_LAST && snd_mixer_selem_has_playback_channel (e, channelId (channel)) != 0;
     }
 
     snd_mixer_elem_t* at (int element) const

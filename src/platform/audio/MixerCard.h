@@ -25,6 +25,17 @@ public:
     virtual bool getCaptureDb (int element, int channel, long& centiDb) const = 0;
     /** Sets the channel's capture volume to the step nearest centiDb. */
     virtual bool setCaptureDb (int element, int channel, long centiDb) = 0;
+    /** The element's name alone. */
+    virtual juce::String getElementName (int element) const = 0;
+    virtual bool hasPlaybackVolume (int element) const = 0;
+    /** Playback channels of the element; 0 when it has none or the call failed. */
+    virtual int getPlaybackChannelCount (int element) const = 0;
+    virtual bool getPlaybackDb (int element, int channel, long& centiDb) const = 0;
+    virtual bool setPlaybackDb (int element, int channel, long centiDb) = 0;
+    virtual bool hasPlaybackSwitch (int element) const = 0;
+    /** Turns the channel's playback switch on (sound) or off (muted). */
+    virtual bool setPlaybackSwitch (int element, int channel, bool on) = 0;
+
     /** Takes in the changes other programs made since the last call, without waiting. */
     virtual bool handleEvents() = 0;
 };

@@ -1,5 +1,7 @@
 #include "VirtualDriverClient.h"
 
+#include "RealtimeWorker.h"
+
 #include <functional>
 
 namespace
@@ -10,50 +12,6 @@ std::uint32_t readWord (std::uint32_t* area)
     return std::atomic_ref<std::uint32_t> (area[1]).load (std::memory_order_acquire);
 }
 } // namespace
-
-/** One of the client's two time-critical threads. */
-class VirtualDriverClient::Worker final : public juce::Thread
-{
-public:
-    Worker (const juce::String& name, std::function<void (const std::function<bool()>&)> loopToRun)
-        : juce::Thread (name), loop (std::move (loopToRun))
-    {
-    }
-
-    ~Worker() override { stop(); }
-
-    void start()
-    {
-        if (isThreadRunning())
-            return;
-
-        // Without the right to real-time scheduling JUCE makes no thread at all: run at the highest
-        // ordinary priority instead, and say so once.
-        juce::Thread::RealtimeOptions options;
-        options.priority = 10;
-        if (! startRealtimeThread (options))
-        {
-            static std::atomic<bool> said { false };
-            if (! said.exchange (true))
-                juce::Logger::writeToLog ("Virtual driver threads run without real-time scheduling");
-            startThread (juce::Thread::Priority::highest);
-        }
-    }
-
-    void stop()
-    {
-        signalThreadShouldExit();
-        waitForThreadToExit (-1);
-    }
-
-    void run() override
-    {
-        loop ([this] { return threadShouldExit(); });
-    }
-
-private:
-    std::function<void (const std::function<bool()>&)> loop;
-};
 
 VirtualDriverClient::VirtualDriverClient (std::unique_ptr<platform::audio::VirtualDriver> d)
     : driver (d != nullptr ? std::move (d) : std::make_unique<platform::audio::NoVirtualDriver>())
@@ -66,8 +24,8 @@ VirtualDriverClient::VirtualDriverClient (std::unique_ptr<platform::audio::Virtu
     startBlock.cycleEvent = platform::audio::VirtualDriver::cycleEventId;
     startBlock.tickEvent = platform::audio::VirtualDriver::tickEventId;
 
-    endpointThread = std::make_unique<Worker> ("VirtualDriverEndpoints", [this] (const auto& exit) { endpointThreadLoop (exit); });
-    tickThread = std::make_unique<Worker> ("VirtualDriverTick", [this] (const auto& exit) { tickThreadLoop (exit); });
+    endpointThread = std::make_unique<RealtimeWorker> ("VirtualDriverEndpoints", [this] (const auto& exit) { endpointThreadLoop (exit); });
+    tickThread = std::make_unique<RealtimeWorker> ("VirtualDriverTick", [this] (const auto& exit) { tickThreadLoop (exit); });
 
     openDevice();
     nameEndpoints();

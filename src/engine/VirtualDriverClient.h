@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+class RealtimeWorker;
+
 /** The program's side of the companion virtual audio driver: opens it, names its eight endpoints,
     starts and stops its stream, opens and closes endpoints, and runs two threads that react to the
     driver's events. The endpoint thread hands each open endpoint's half-buffer to the data callback and
@@ -83,7 +85,6 @@ private:
         std::atomic<bool> open { false }; // stored last, read first
     };
 
-    class Worker;
 
     void endpointThreadLoop (const std::function<bool()>& shouldExit);
     void tickThreadLoop (const std::function<bool()>& shouldExit);
@@ -105,7 +106,7 @@ private:
     // Endpoint thread only: endpoints served in this period and the last.
     std::uint32_t servedNow = 0, servedBefore = 0;
 
-    std::unique_ptr<Worker> endpointThread, tickThread;
+    std::unique_ptr<RealtimeWorker> endpointThread, tickThread;
 
     JUCE_DECLARE_NON_COPYABLE (VirtualDriverClient)
 };

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "KsDevice.h"
+
+/** A sound card's capture PCM: hands each buffer it has read to the callback. */
+class KsCaptureDevice final : public KsDevice
+{
+public:
+    KsCaptureDevice (std::unique_ptr<platform::audio::AlsaPcm> pcm, KsDeviceCallback callback, void* context);
+    ~KsCaptureDevice() override;
+
+private:
+    platform::audio::AlsaPcm::Transfer processBuffer (bool silent, int timeoutMs) override;
+};

@@ -10,7 +10,7 @@ namespace
 {
 void propertySet (benchmark::State& state)
 {
-    Property_Base<sigslot::detail::null_mutex, float> prop (0.0f);
+    LocalProperty<float> prop (0.0f);
     float sink = 0.0f;
     prop.changed.connect ([&] (float v) { sink += v; });
 

@@ -1,28 +1,34 @@
-# The JUCE modules, compiled once into one static library that every target links.
+# The JUCE modules, compiled once into one static library (mixora_juce_modules), and exposed to our
+# code in parts. A library links the part whose headers it may include, and sees no other module's
+# headers, so the model, device and engine libraries cannot include a GUI header:
+#   mixora_juce_core      juce_core, juce_events, juce_data_structures
+#   mixora_juce_graphics  the core part and juce_graphics (colours, images, fonts; no components)
+#   mixora_juce_audio     the core part and juce_audio_basics, juce_audio_devices, juce_audio_formats, juce_dsp
+#   mixora_juce_gui       all of the above and juce_gui_basics, juce_gui_extra, juce_opengl,
+#                         juce_audio_processors, juce_audio_utils
+# The parts give the headers as system headers: JUCE's own warnings never show in our builds.
 
 pkg_check_modules(MIXORA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 pkg_check_modules(MIXORA_CURL REQUIRED IMPORTED_TARGET libcurl)
 
-add_library(mixora_juce STATIC)
+set(MIXORA_JUCE_CORE_MODULES juce_core juce_events juce_data_structures)
+set(MIXORA_JUCE_GRAPHICS_MODULES juce_graphics)
+set(MIXORA_JUCE_AUDIO_MODULES juce_audio_basics juce_audio_devices juce_audio_formats juce_dsp)
+set(MIXORA_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra juce_opengl juce_audio_processors juce_audio_utils)
+set(MIXORA_JUCE_MODULES ${MIXORA_JUCE_CORE_MODULES} ${MIXORA_JUCE_GRAPHICS_MODULES} ${MIXORA_JUCE_AUDIO_MODULES}
+    ${MIXORA_JUCE_GUI_MODULES})
 
-target_link_libraries(mixora_juce
-    PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
-        juce::juce_opengl
-        juce::juce_audio_basics
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_audio_processors
-        juce::juce_audio_utils
-        juce::juce_dsp
+add_library(mixora_juce_modules STATIC)
+foreach(module IN LISTS MIXORA_JUCE_MODULES)
+    target_link_libraries(mixora_juce_modules PRIVATE juce::${module})
+endforeach()
+
+# JUCE's sources are not ours: compiled without warnings.
+target_compile_options(mixora_juce_modules PRIVATE -w)
+
+target_link_libraries(mixora_juce_modules
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags
         PkgConfig::MIXORA_CODECS
         PkgConfig::MIXORA_CURL
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
@@ -36,18 +42,35 @@ set(MIXORA_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+target_compile_definitions(mixora_juce_modules PUBLIC ${MIXORA_JUCE_DEFINITIONS})
 
-target_compile_definitions(mixora_juce PUBLIC ${MIXORA_JUCE_DEFINITIONS})
-
-# Re-export what the modules' interface targets carry, so users of the library see the module
-# headers and the same definitions without compiling the modules again.
-foreach(module IN ITEMS juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
-        juce_gui_extra juce_opengl juce_audio_basics juce_audio_devices juce_audio_formats
-        juce_audio_processors juce_audio_utils juce_dsp)
-    target_include_directories(mixora_juce INTERFACE
-        $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
-    target_compile_definitions(mixora_juce INTERFACE
+# Every unit sees the same module definitions (the modules' availability flags included), whatever
+# part it links, so all units agree on JUCE's classes.
+foreach(module IN LISTS MIXORA_JUCE_MODULES)
+    target_compile_definitions(mixora_juce_modules INTERFACE
         $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
 endforeach()
+set_target_properties(mixora_juce_modules PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-set_target_properties(mixora_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# All modules sit in one folder; each part gets a folder of its own holding links to its modules only.
+get_target_property(mixora_juce_core_dirs juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
+list(GET mixora_juce_core_dirs 0 MIXORA_JUCE_MODULES_DIR)
+
+function(mixora_add_juce_part part)
+    cmake_parse_arguments(ARG "" "" "MODULES;PARTS" ${ARGN})
+    set(dir "${CMAKE_BINARY_DIR}/juce_parts/${part}")
+    file(MAKE_DIRECTORY "${dir}")
+    foreach(module IN LISTS ARG_MODULES)
+        if(NOT EXISTS "${dir}/${module}")
+            file(CREATE_LINK "${MIXORA_JUCE_MODULES_DIR}/${module}" "${dir}/${module}" SYMBOLIC)
+        endif()
+    endforeach()
+    add_library(mixora_juce_${part} INTERFACE)
+    target_include_directories(mixora_juce_${part} SYSTEM INTERFACE "${dir}")
+    target_link_libraries(mixora_juce_${part} INTERFACE mixora_juce_modules ${ARG_PARTS})
+endfunction()
+
+mixora_add_juce_part(core MODULES ${MIXORA_JUCE_CORE_MODULES})
+mixora_add_juce_part(graphics MODULES ${MIXORA_JUCE_GRAPHICS_MODULES} PARTS mixora_juce_core)
+mixora_add_juce_part(audio MODULES ${MIXORA_JUCE_AUDIO_MODULES} PARTS mixora_juce_core)
+mixora_add_juce_part(gui MODULES ${MIXORA_JUCE_GUI_MODULES} PARTS mixora_juce_graphics mixora_juce_audio)

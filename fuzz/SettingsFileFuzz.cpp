@@ -2,7 +2,7 @@
 // action is always one the close button knows.
 #include <app/ApplicationSettings.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include "SyncFuzzConsole.h"
 
 #include <sync/SyncArray.h>
+#include <sync/SyncColourConversion.h>
 #include <sync/SyncMultiClient.h>
 #include <sync/SyncProperty.h>
 #include <sync/SyncSignal.h>

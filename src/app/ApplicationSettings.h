@@ -45,16 +45,16 @@ public:
     ~ApplicationSettings() = default;
 
     // Loaded from the file at construction; saved again on every change unless noted.
-    Property_Base<sigslot::detail::null_mutex, juce::String> outputDevice;       // name of the chosen audio output device
-    Property_Base<sigslot::detail::null_mutex, RecordingType> recording { RecordingType::stereo };
-    Property_Base<sigslot::detail::null_mutex, CompressionType> compression { CompressionType::wav };  // memory only: WAV on every run
-    Property_Base<sigslot::detail::null_mutex, LatencyType> latency { LatencyType::low };
-    Property_Base<sigslot::detail::null_mutex, juce::String> language { "en" };  // interface language code; always "en", never stored
-    Property_Base<sigslot::detail::null_mutex, CloseActionType> closeAction { CloseActionType::ask };
-    Property_Base<sigslot::detail::null_mutex, bool> tooltips { true };          // tooltip window on or off
-    Property_Base<sigslot::detail::null_mutex, juce::String> windowState;        // main window content bounds: "x y width height"
-    Property_Base<sigslot::detail::null_mutex, bool> dontCheckManifest { false };  // keeps firmware data offline
-    Property_Base<sigslot::detail::null_mutex, juce::String> localContentsPath;  // folder for recordings; empty: the default folder
+    LocalProperty<juce::String> outputDevice;       // name of the chosen audio output device
+    LocalProperty<RecordingType> recording { RecordingType::stereo };
+    LocalProperty<CompressionType> compression { CompressionType::wav };  // memory only: WAV on every run
+    LocalProperty<LatencyType> latency { LatencyType::low };
+    LocalProperty<juce::String> language { "en" };  // interface language code; always "en", never stored
+    LocalProperty<CloseActionType> closeAction { CloseActionType::ask };
+    LocalProperty<bool> tooltips { true };          // tooltip window on or off
+    LocalProperty<juce::String> windowState;        // main window content bounds: "x y width height"
+    LocalProperty<bool> dontCheckManifest { false };  // keeps firmware data offline
+    LocalProperty<juce::String> localContentsPath;  // folder for recordings; empty: the default folder
 
     // The savers, each connected to its property's `changed`: they set the key in the file, which
     // saves itself later.

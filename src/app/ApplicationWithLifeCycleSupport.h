@@ -19,6 +19,6 @@ public:
     /** Tears everything down and builds it again, with the instance lock taken again. */
     virtual void restart() = 0;
 
-    Property_Base<sigslot::detail::null_mutex, bool> isSuspended { false };   // true while the system sleeps
+    LocalProperty<bool> isSuspended { false };   // true while the system sleeps
     sigslot::signal_base<sigslot::detail::null_mutex> restartRequested;       // emit to restart in place
 };

@@ -10,10 +10,10 @@ MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngi
     : ScalableWindow (title, juce::Colours::transparentBlack, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       settings (s), quitHandler (q)
 {
-    keyListener = std::make_unique<MixoraKeyListener> (&engine->filePlayer, &engine->smartPads, &engine->session.soundsChannel,
-                                                       &engine->uiMode, &engine->deleteRequested, std::move (keyboard));
-    mainComponent = std::make_unique<MainComponent> (engine, settings, keyListener.get(), &isActive, restartRequest,
-                                                     &engine->deleteRequested, quitHandler);
+    keyListener = std::make_unique<MixoraKeyListener> (&engine->getFilePlayer(), &engine->getSmartPads(),
+                                                       &engine->getSession().soundsChannel, &engine->uiMode,
+                                                       &engine->deleteRecordingRequested, std::move (keyboard));
+    mainComponent = std::make_unique<MainComponent> (settings, restartRequest, quitHandler);
 
     setComponentID ("MainWindow");
     setUsingNativeTitleBar (false);
@@ -36,7 +36,7 @@ MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngi
     const int extraHeight = frame.getTopAndBottom() + getTitleBarHeight();
     setResizeLimits (minContentWidth + extraWidth, contentHeight + extraHeight, maxContentWidth + extraWidth, contentHeight + extraHeight);
 
-    if (engine->session.hasNoChannels())
+    if (engine->getSession().hasNoChannels())
     {
         auto& assignment = mainComponent->sessionEditWindow;
         assignment.secondStep.set (SessionEdit::Step::first);
@@ -44,7 +44,7 @@ MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngi
         assignment.shown.set (true);
     }
 
-    engine->firmwareWatcher.checkDevices();
+    engine->getFirmwareWatcher().checkDevices();
     addKeyListener (keyListener.get());
 }
 

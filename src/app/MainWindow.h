@@ -35,7 +35,7 @@ public:
     MainComponent* getMainComponent() const noexcept { return mainComponent.get(); }
     MixoraKeyListener* getKeyListener() const noexcept { return keyListener.get(); }
 
-    Property_Base<sigslot::detail::null_mutex, bool> isActive { false };   // whether this is the active top-level window
+    LocalProperty<bool> isActive { false };   // whether this is the active top-level window
 
 private:
     ApplicationSettings* settings;

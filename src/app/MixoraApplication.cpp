@@ -14,6 +14,7 @@
 #include <firmware/DeviceCatalogue.h>
 #include <firmware/FirmwareDataOTA.h>
 #include <firmware/ManifestDownload.h>
+#include <platform/hid/LinuxHidSystem.h>
 #include <platform/instance/InstanceHandover.h>
 #include <platform/power/SleepWatcher.h>
 #include <platform/tray/TrayHost.h>
@@ -147,7 +148,9 @@ void MixoraApplication::initialise (const juce::String&)
     mergeSupportedDevices (buildStartupDeviceTable ([this] (std::uint16_t productId) { return firmwareData->getLatestVersion (productId); }));
 
     trace ("initialise: engine");
-    engine = std::make_unique<MixoraEngine> (settings.get(), &isSuspended, appUpdater.get(), firmwareData.get());
+    if (hidSystem == nullptr)
+        hidSystem = std::make_unique<platform::hid::LinuxHidSystem>();
+    engine = std::make_unique<MixoraEngine> (*hidSystem, *settings, isSuspended, appUpdater.get(), firmwareData.get());
 
     trace ("initialise: tray icon");
     trayIcon = std::make_unique<TrayIcon> (getApplicationName(), quitHandler.get());
@@ -159,7 +162,7 @@ void MixoraApplication::initialise (const juce::String&)
     {
         trace ("initialise: update notice");
         mainWindow->getMainComponent()->updatePromptWindow.show (true);
-        engine->firmwareWatcher.appUpdateAvailable = true;
+        engine->getFirmwareWatcher().appUpdateAvailable = true;
     }
 
     trace ("initialise: connections");
@@ -193,7 +196,7 @@ void MixoraApplication::hideToTray()
     mainWindow->setMinimised (true);
 
     // Without a tray host nothing could bring a window back from off the desktop: it stays minimised.
-    if (platform::tray::isTrayHostAvailable())
+    if ((trayIcon != nullptr && trayIcon->isStatusNotifierItem()) || platform::tray::isTrayHostAvailable())
     {
         trace ("hide: to the tray");
         mainWindow->removeFromDesktop();

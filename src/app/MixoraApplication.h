@@ -12,6 +12,7 @@ class MixoraEngine;
 class QuitHandler;
 class TrayIcon;
 
+namespace platform::hid { class HidSystem; }
 namespace platform::instance { class InstanceHandover; class UserInstanceLock; }
 namespace platform::power { class SleepWatcher; }
 
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<TrayIcon> trayIcon;
+    std::unique_ptr<platform::hid::HidSystem> hidSystem;   // the system's HID interfaces, which the engine's registry uses
     std::unique_ptr<MixoraEngine> engine;
 
     // Linux stand-ins for the second-launch hand-over and the suspend notices.

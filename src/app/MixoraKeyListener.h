@@ -18,7 +18,7 @@
 class MixoraKeyListener : public juce::KeyListener
 {
 public:
-    using UIModeProperty = Property_Base<sigslot::detail::null_mutex, UIMode>;
+    using UIModeProperty = LocalProperty<UIMode>;
     using DeleteSignal = sigslot::signal_base<sigslot::detail::null_mutex>;
 
     /** Where key and modifier states come from; the real keyboard unless a test gives its own. */

@@ -12,7 +12,7 @@ class QuitHandler
 {
 public:
     using Signal = sigslot::signal_base<sigslot::detail::null_mutex>;
-    using CloseActionProperty = Property_Base<sigslot::detail::null_mutex, ApplicationSettings::CloseActionType>;
+    using CloseActionProperty = LocalProperty<ApplicationSettings::CloseActionType>;
 
     /** closeAction is read on every close, so a changed setting applies at the next one. */
     explicit QuitHandler (CloseActionProperty* closeAction);

@@ -10,7 +10,7 @@ class QuitPromptComponent : public juce::Component,
                             public juce::Button::Listener
 {
 public:
-    using ShownProperty = Property_Base<sigslot::detail::null_mutex, bool>;
+    using ShownProperty = LocalProperty<bool>;
 
     QuitPromptComponent (ApplicationSettings* settings, QuitHandler* quitHandler, ShownProperty* isShown);
     ~QuitPromptComponent() override;

@@ -13,7 +13,7 @@ public:
     /** Only clears isShown. */
     void closeButtonPressed() override;
 
-    Property_Base<sigslot::detail::null_mutex, bool> isShown { false };   // whether the prompt is requested open
+    LocalProperty<bool> isShown { false };   // whether the prompt is requested open
     QuitPromptComponent component;
 
     JUCE_DECLARE_NON_COPYABLE (QuitPromptWindow)

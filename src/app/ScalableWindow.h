@@ -34,7 +34,7 @@ public:
     /** Scaled sizes round halves away from zero. */
     static int roundScaled (float natural, float s);
 
-    Property_Base<sigslot::detail::null_mutex, float> scale { 1.0f };   // set it to rescale
+    LocalProperty<float> scale { 1.0f };   // set it to rescale
 
 protected:
     juce::Component holder;   // the window's content component; hosts the scaled content at (0, 0)

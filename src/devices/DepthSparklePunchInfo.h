@@ -9,9 +9,9 @@
 struct DepthSparklePunchInfo
 {
     std::int32_t version = 1;
-    Property_Base<sigslot::detail::null_mutex, std::uint8_t> depth;    // bass enhancer
-    Property_Base<sigslot::detail::null_mutex, std::uint8_t> sparkle;  // exciter
-    Property_Base<sigslot::detail::null_mutex, std::uint8_t> punch;    // compressor and gate
-    Property_Base<sigslot::detail::null_mutex, bool> advancedProcessing; // blocks edited directly; knobs do not drive them
-    Property_Base<sigslot::detail::null_mutex, bool> bypassProcessing;
+    LocalProperty<std::uint8_t> depth;    // bass enhancer
+    LocalProperty<std::uint8_t> sparkle;  // exciter
+    LocalProperty<std::uint8_t> punch;    // compressor and gate
+    LocalProperty<bool> advancedProcessing; // blocks edited directly; knobs do not drive them
+    LocalProperty<bool> bypassProcessing;
 };

@@ -96,7 +96,7 @@ const Row& rowFor (const Row (&rows)[N], std::uint16_t productId)
 }
 } // namespace
 
-void applyCompressorDefaults (Property_Base<sigslot::detail::null_mutex, CompressorParams>& compressor, std::uint16_t productId)
+void applyCompressorDefaults (LocalProperty<CompressorParams>& compressor, std::uint16_t productId)
 {
     const auto& row = rowFor (compressorRows, productId);
     auto p = compressor.value;
@@ -123,7 +123,7 @@ void applyCompressorDefaults (Property_Base<sigslot::detail::null_mutex, Compres
     compressor.set (p);
 }
 
-void applyNoiseGateDefaults (Property_Base<sigslot::detail::null_mutex, NoiseGateParams>& noiseGate, std::uint16_t productId)
+void applyNoiseGateDefaults (LocalProperty<NoiseGateParams>& noiseGate, std::uint16_t productId)
 {
     const auto& row = rowFor (gateRows, productId);
     auto p = noiseGate.value;
@@ -136,7 +136,7 @@ void applyNoiseGateDefaults (Property_Base<sigslot::detail::null_mutex, NoiseGat
     noiseGate.set (p);
 }
 
-void applyVeylaExciterDefaults (Property_Base<sigslot::detail::null_mutex, VeylaExciterParams>& exciter, std::uint16_t productId)
+void applyVeylaExciterDefaults (LocalProperty<VeylaExciterParams>& exciter, std::uint16_t productId)
 {
     const auto& row = rowFor (exciterRows, productId);
     auto p = exciter.value;
@@ -146,7 +146,7 @@ void applyVeylaExciterDefaults (Property_Base<sigslot::detail::null_mutex, Veyla
     exciter.set (p);
 }
 
-void applyDunmorDefaults (Property_Base<sigslot::detail::null_mutex, DunmorParams>& dunmor, std::uint16_t productId)
+void applyDunmorDefaults (LocalProperty<DunmorParams>& dunmor, std::uint16_t productId)
 {
     const auto& row = rowFor (dunmorRows, productId);
     auto p = dunmor.value;

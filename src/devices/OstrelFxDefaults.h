@@ -9,8 +9,8 @@
     result through the observable's setter, so it notifies only when something changed. */
 namespace OstrelFxDefaults
 {
-void applyCompressorDefaults (Property_Base<sigslot::detail::null_mutex, CompressorParams>& compressor, std::uint16_t productId);
-void applyNoiseGateDefaults (Property_Base<sigslot::detail::null_mutex, NoiseGateParams>& noiseGate, std::uint16_t productId);
-void applyVeylaExciterDefaults (Property_Base<sigslot::detail::null_mutex, VeylaExciterParams>& exciter, std::uint16_t productId);
-void applyDunmorDefaults (Property_Base<sigslot::detail::null_mutex, DunmorParams>& dunmor, std::uint16_t productId);
+void applyCompressorDefaults (LocalProperty<CompressorParams>& compressor, std::uint16_t productId);
+void applyNoiseGateDefaults (LocalProperty<NoiseGateParams>& noiseGate, std::uint16_t productId);
+void applyVeylaExciterDefaults (LocalProperty<VeylaExciterParams>& exciter, std::uint16_t productId);
+void applyDunmorDefaults (LocalProperty<DunmorParams>& dunmor, std::uint16_t productId);
 } // namespace OstrelFxDefaults

@@ -9,10 +9,10 @@
     records carry them. */
 struct OstrelFxSettings
 {
-    Property_Base<sigslot::detail::null_mutex, CompressorParams> compressor;
-    Property_Base<sigslot::detail::null_mutex, NoiseGateParams> noiseGate;
-    Property_Base<sigslot::detail::null_mutex, VeylaExciterParams> veylaExciter;
-    Property_Base<sigslot::detail::null_mutex, DunmorParams> dunmor;
+    LocalProperty<CompressorParams> compressor;
+    LocalProperty<NoiseGateParams> noiseGate;
+    LocalProperty<VeylaExciterParams> veylaExciter;
+    LocalProperty<DunmorParams> dunmor;
     sigslot::signal_base<sigslot::detail::null_mutex> reset; // a device that knows a reset command connects it
     sigslot::scoped_connection connection;                   // for the owner's use; dropped first
 };

@@ -1,6 +1,6 @@
 #include "MixoraEngine.h"
 
-MixoraEngine::MixoraEngine (ApplicationSettings* s, Property_Base<sigslot::detail::null_mutex, bool>* suspended,
+MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSettings& s, LocalProperty<bool>& suspended,
                             CoheraAppUpdater* updater, FirmwareDataOTA* firmware)
     : settings (s), isSuspended (suspended), appUpdater (updater), firmwareData (firmware), hidDevices (hidSystem),
       audioIODevices (audioSystem)

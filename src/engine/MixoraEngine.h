@@ -9,30 +9,39 @@
 #include <firmware/FirmwareWatcher.h>
 #include <hid/HidDevices.h>
 #include <platform/audio/AlsaAudioSystem.h>
-#include <platform/hid/LinuxHidSystem.h>
 #include <session/FilePlayer.h>
 #include <session/MixoraSession.h>
 #include <session/MixoraSmartPads.h>
 
-/** Owns the whole back end. So far it holds the device registry and the models that the shell and the
-    main window read; the audio path joins it later. Message thread. */
+/** Owns the whole back end and hands out references to its services. So far it holds the device
+    registry and the models that the shell and the main window read; the audio path joins it later.
+    The operating system's HID interfaces come from the owner (the real ones in the program, scripted
+    ones in tests). Message thread. */
 class MixoraEngine
 {
 public:
-    MixoraEngine (ApplicationSettings* settings, Property_Base<sigslot::detail::null_mutex, bool>* isSuspended,
+    /** appUpdater and firmwareData may be null (tests without update services). */
+    MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSettings& settings, LocalProperty<bool>& isSuspended,
                   CoheraAppUpdater* appUpdater, FirmwareDataOTA* firmwareData);
     ~MixoraEngine();
 
-    ApplicationSettings* const settings;
-    Property_Base<sigslot::detail::null_mutex, bool>* const isSuspended;
+    HidDevices& getHidDevices() noexcept { return hidDevices; }
+    AudioIODevices& getAudioIODevices() noexcept { return audioIODevices; }
+    FilePlayer& getFilePlayer() noexcept { return filePlayer; }
+    MixoraSmartPads& getSmartPads() noexcept { return smartPads; }
+    MixoraSession& getSession() noexcept { return session; }
+    FirmwareWatcher& getFirmwareWatcher() noexcept { return firmwareWatcher; }
+
+    LocalProperty<UIMode> uiMode { UIMode::liveMixer };   // the page the main window shows
+    sigslot::signal_base<sigslot::detail::null_mutex> deleteRecordingRequested;   // the Delete key on the recordings page
+
+private:
+    ApplicationSettings& settings;
+    LocalProperty<bool>& isSuspended;
     CoheraAppUpdater* const appUpdater;
     FirmwareDataOTA* const firmwareData;
 
-private:
-    platform::hid::LinuxHidSystem hidSystem;
-    platform::audio::AlsaAudioSystem audioSystem;
-
-public:
+    platform::audio::AlsaAudioSystem audioSystem;   // the system's sound cards, which the device list polls
     HidDevices hidDevices;
     /** The other makers' capture and render endpoints, polled every 500 ms from construction on. */
     AudioIODevices audioIODevices;
@@ -40,9 +49,6 @@ public:
     MixoraSmartPads smartPads;
     MixoraSession session;
     FirmwareWatcher firmwareWatcher;
-
-    Property_Base<sigslot::detail::null_mutex, UIMode> uiMode { UIMode::liveMixer };
-    sigslot::signal_base<sigslot::detail::null_mutex> deleteRequested;   // the Delete key on the recordings page
 
     JUCE_DECLARE_NON_COPYABLE (MixoraEngine)
 };

@@ -1,5 +1,7 @@
 #include "TalmirAppUpdater.h"
 
+#include <sync/ThreadStop.h>
+
 #include <sync/StringConstants.h>
 
 namespace
@@ -22,11 +24,7 @@ TalmirAppUpdater::TalmirAppUpdater (const juce::String& text, const juce::String
 
 TalmirAppUpdater::~TalmirAppUpdater()
 {
-    // The thread has no job yet; ask it to stop and wait without a limit, never kill it.
-    workerThread.signalThreadShouldExit();
-    workerThread.notify();
-    while (workerThread.isThreadRunning())
-        juce::Thread::sleep (1);
+    stopThreadAndWait (workerThread);
 }
 
 juce::var TalmirAppUpdater::findChannelEntry() const

@@ -6,14 +6,14 @@ namespace
 {
 /** Stores the console's value in a mirror when it differs (before, store, changed). */
 template <typename T>
-void update (Property_Base<sigslot::detail::null_mutex, T>& mirror, const T& value)
+void update (LocalProperty<T>& mirror, const T& value)
 {
     mirror.set (value);
 }
 } // namespace
 
-Brozel::Brozel (SyncMultiClient* consoleTree, HidDevices& registry, platform::VolumeSystem* volumes)
-    : SyncTreeDevice (consoleTree, registry, volumes),
+Brozel::Brozel (SyncMultiClient* consoleTree, HidDevices& registry, platform::VolumeSystem* volumeSystem)
+    : SyncTreeDevice (consoleTree, registry, volumeSystem),
       presenterModeProperty (consoleTree, { IDs::SYSTEM }, IDs::presenterMode, false),
       presenterSoftwareProperty (consoleTree, { IDs::SYSTEM }, IDs::presenterSoftware, DeckSyncTypes::MiscSystem::PresenterSoftwareType {}),
       emergencyMuteProperty (consoleTree, { IDs::EMERGENCYMUTE }, IDs::emergencyMuteActive, false),
@@ -45,8 +45,8 @@ Brozel::~Brozel()
     hostedChannelBridge.reset();
     guiBridge.reset();
 
-    for (auto& connection : mirrorConnections)
-        connection.disconnect();
+    for (auto& mirror : mirrorConnections)
+        mirror.disconnect();
 }
 
 void Brozel::removeListeners()
@@ -93,8 +93,8 @@ void Brozel::onSyncedChanged (bool isSynced)
 {
     removeListeners();
 
-    for (auto& connection : mirrorConnections)
-        connection.disconnect();
+    for (auto& mirror : mirrorConnections)
+        mirror.disconnect();
 
     setBridgesEnabled (false);
 

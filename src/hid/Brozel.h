@@ -25,7 +25,7 @@ class Brozel : public SyncTreeDevice,
 {
 public:
     template <typename T>
-    using Value = Property_Base<sigslot::detail::null_mutex, T>;
+    using Value = LocalProperty<T>;
 
     /** The "INPUTSOURCE" index of each record of `sources`. */
     static constexpr std::array<int, 7> sourceInputIndices { 0, 1, 2, 11, 7, 8, 9 };

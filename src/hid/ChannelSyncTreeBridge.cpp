@@ -6,8 +6,8 @@ namespace
 {
 using FloatBridge = SyncTreePropertyBridge<float, float>;
 using FlagBridge = SyncTreePropertyBridge<bool, bool>;
-using ValueF = Property_Base<sigslot::detail::null_mutex, float>;
-using ValueB = Property_Base<sigslot::detail::null_mutex, bool>;
+using ValueF = LocalProperty<float>;
+using ValueB = LocalProperty<bool>;
 
 /** A flag bridged as it is. */
 std::unique_ptr<FlagBridge> same (ValueB& value, const SyncProperty<bool>& property)
@@ -53,7 +53,7 @@ void writeUnits (DeckSyncEffects::ParameterProperty<SyncProperty<float>>& parame
 
 /** Stores a changed copy of an observable record, compared by the record's own inequality. */
 template <typename Record, typename Change>
-void updateRecord (Property_Base<sigslot::detail::null_mutex, Record>& observable, Change&& change)
+void updateRecord (LocalProperty<Record>& observable, Change&& change)
 {
     Record copy = observable.get();
     change (copy);
@@ -123,7 +123,7 @@ void ChannelSyncTreeBridge::onEnabledChanged (bool on)
 
     auto& enhancers = channel->enhancers;
 
-    const auto uchar = [this] (Property_Base<sigslot::detail::null_mutex, unsigned char>& level, const juce::Identifier& id)
+    const auto uchar = [this] (LocalProperty<unsigned char>& level, const juce::Identifier& id)
     {
         auto bridge = makeChannelUcharBridge (level, tree, channelIndex, IDs::CHANNEL, id);
         bridge->toSync = [] (unsigned char value) { return (float) value / 100.0f; };
@@ -142,7 +142,7 @@ void ChannelSyncTreeBridge::onEnabledChanged (bool on)
 
     bypassBridge = makeChannelBoolBridge (enhancers.bypassProcessing, tree, channelIndex, IDs::CHANNEL,
                                           IDs::channelBypassProcessing);
-    bypassBridge->toSync = [] (bool on) { return ! on; };
+    bypassBridge->toSync = [] (bool processingOn) { return ! processingOn; };
     bypassBridge->fromSync = [] (bool bypassed) { return ! bypassed; };
     bypassBridge->propertyChanged (bypassBridge->getProperty().get());
 

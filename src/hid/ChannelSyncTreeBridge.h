@@ -21,7 +21,7 @@ public:
     ChannelSyncTreeBridge (SyncTree* tree, ConsoleChannelSettings& channel, int channelIndex);
     ~ChannelSyncTreeBridge() override;
 
-    Property_Base<sigslot::detail::null_mutex, bool> enabled { false };
+    LocalProperty<bool> enabled { false };
 
     /** Console to application for the processing blocks' parameters. */
     void propertyChanged (SyncPropertyBase<float>& property) override;

@@ -10,7 +10,7 @@
 struct ConsoleChannelSettings
 {
     template <typename T>
-    using Value = Property_Base<sigslot::detail::null_mutex, T>;
+    using Value = LocalProperty<T>;
 
     struct HighPass
     {

@@ -7,7 +7,7 @@
 struct ConsoleSourceSettings
 {
     template <typename T>
-    using Value = Property_Base<sigslot::detail::null_mutex, T>;
+    using Value = LocalProperty<T>;
 
     Value<float> level { 0.0f };
     Value<bool> mixLink { false };

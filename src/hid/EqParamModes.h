@@ -6,7 +6,7 @@
 /** The parameter mode that the console's own screen shows for each equaliser band. */
 struct EqParamModes
 {
-    using Mode = Property_Base<sigslot::detail::null_mutex, DeckSyncTypes::EqParam::EQParamMode>;
+    using Mode = LocalProperty<DeckSyncTypes::EqParam::EQParamMode>;
 
     Mode high {};
     Mode mid {};

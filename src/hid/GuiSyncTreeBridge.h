@@ -17,7 +17,7 @@ public:
     GuiSyncTreeBridge (SyncTree* tree, EqParamModes& modes);
     ~GuiSyncTreeBridge();
 
-    Property_Base<sigslot::detail::null_mutex, bool> enabled { false };
+    LocalProperty<bool> enabled { false };
 
 private:
     void onEnabledChanged (bool on);

@@ -3,6 +3,8 @@
 #include "HidDevices.h"
 #include "HidReports.h"
 
+#include <sync/ThreadStop.h>
+
 namespace
 {
 // How long the transmit thread waits for a packet when its queue is empty.
@@ -20,10 +22,7 @@ HidSyncMultiClientConnection::~HidSyncMultiClientConnection()
 {
     // Never end the threads by force: the transmit thread may hold the registry's map lock through a
     // write of up to 2000 ms. Ask them to exit and wait.
-    receiveThread.signalThreadShouldExit();
-    transmitThread.stop();
-    receiveThread.waitForThreadToExit (-1);
-    transmitThread.waitForThreadToExit (-1);
+    stopThreadsAndWait ({ &receiveThread, &transmitThread });
     cancelPendingUpdate();
 }
 

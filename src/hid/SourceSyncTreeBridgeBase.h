@@ -15,7 +15,7 @@ public:
     SourceSyncTreeBridgeBase (SyncTree* tree, ConsoleSourceSettings& source, int sourceIndex);
     virtual ~SourceSyncTreeBridgeBase();
 
-    Property_Base<sigslot::detail::null_mutex, bool> enabled { false };
+    LocalProperty<bool> enabled { false };
 
 protected:
     /** Drops this object's bridges and, when on, makes them and pulls each once. Owners set `enabled`. */

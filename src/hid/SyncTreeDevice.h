@@ -28,12 +28,12 @@ public:
     SyncTreeDevice (SyncMultiClient* consoleTree, HidDevices& registry, platform::VolumeSystem* volumes = nullptr);
     ~SyncTreeDevice() override;
 
-    Property_Base<sigslot::detail::null_mutex, bool> enabled { false };                         // the link is wanted
-    Property_Base<sigslot::detail::null_mutex, TransferModeType> transferMode {};
-    Property_Base<sigslot::detail::null_mutex, juce::String> volumePath;                        // root of the mounted volume; empty when none
-    Property_Base<sigslot::detail::null_mutex, bool> synced { false };                          // the console's tree arrived since the link started
-    Property_Base<sigslot::detail::null_mutex, OutputMultiModeType> outputMultiMode {};
-    Property_Base<sigslot::detail::null_mutex, int> usbHostOnUsb2 { 0 };                        // read only from the application's side
+    LocalProperty<bool> enabled { false };                         // the link is wanted
+    LocalProperty<TransferModeType> transferMode {};
+    LocalProperty<juce::String> volumePath;                        // root of the mounted volume; empty when none
+    LocalProperty<bool> synced { false };                          // the console's tree arrived since the link started
+    LocalProperty<OutputMultiModeType> outputMultiMode {};
+    LocalProperty<int> usbHostOnUsb2 { 0 };                        // read only from the application's side
 
     /** Starts or stops this device's HID connection; stopping clears `synced`. */
     void setLinkRunning (bool run);

@@ -2,6 +2,8 @@
 
 #include <sync/Property_Base.h>
 
+#include <juce_core/juce_core.h>
+
 /** The recordings page's player: a file is loaded while fileName is not empty. */
 class FilePlayer
 {
@@ -12,7 +14,7 @@ public:
     virtual void play() { playing = true; }
     virtual void pause() { playing = false; }
 
-    Property_Base<sigslot::detail::null_mutex, juce::String> fileName;
+    LocalProperty<juce::String> fileName;
     bool playing = false;
 
     JUCE_DECLARE_NON_COPYABLE (FilePlayer)

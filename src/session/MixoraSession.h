@@ -4,13 +4,15 @@
 
 #include <sync/Property_Base.h>
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
 /** The mixer session: its channel slots and the sound-pad channel. Message thread only. */
 class MixoraSession
 {
 public:
-    using ChannelUIDProperty = Property_Base<sigslot::detail::null_mutex, ChannelUID>;
+    using ChannelUIDProperty = LocalProperty<ChannelUID>;
 
     static constexpr int numDeviceChannels = 7;
     static constexpr int numVirtualChannels = 6;

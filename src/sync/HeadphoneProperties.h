@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sync/DeckSyncTypes.h>
+#include <sync/SyncColourConversion.h>
 #include <sync/SyncProperty.h>
 
 /** One headphone output of the console: the headphone-th "HEADPHONE" node. */

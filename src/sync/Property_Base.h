@@ -2,7 +2,7 @@
 
 #include <sigslot/signal.hpp>
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
 #include <mutex>
@@ -27,25 +27,6 @@ struct PropertyEquality<T, std::enable_if_t<std::is_floating_point_v<T>>>
 {
     static bool equal (T a, T b) noexcept { return a == b; }
     static bool bindingEqual (T a, T b) noexcept { return a == b || (std::isnan (a) && std::isnan (b)); }
-};
-
-/** A buffer equals only itself: same shape and the same channel pointers. */
-template <>
-struct PropertyEquality<juce::AudioBuffer<float>>
-{
-    static bool equal (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) noexcept
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (a.getReadPointer (ch) != b.getReadPointer (ch))
-                return false;
-
-        return true;
-    }
-
-    static bool bindingEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b) noexcept { return equal (a, b); }
 };
 
 /** An observable value: `before` is emitted with the new value while the old one is still stored,

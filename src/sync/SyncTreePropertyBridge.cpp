@@ -3,7 +3,7 @@
 #include <sync/Identifiers.h>
 
 std::unique_ptr<SyncTreePropertyBridge<int, int>> makeInputSourceIntBridge (
-    Property_Base<sigslot::detail::null_mutex, int>& value, SyncTree* tree, int childIndex,
+    LocalProperty<int>& value, SyncTree* tree, int childIndex,
     const juce::Identifier&, const juce::Identifier& property)
 {
     return std::make_unique<SyncTreePropertyBridge<int, int>> (value, tree, childIndex,
@@ -11,7 +11,7 @@ std::unique_ptr<SyncTreePropertyBridge<int, int>> makeInputSourceIntBridge (
 }
 
 std::unique_ptr<SyncTreePropertyBridge<unsigned char, float>> makeChannelUcharBridge (
-    Property_Base<sigslot::detail::null_mutex, unsigned char>& value, SyncTree* tree, int childIndex,
+    LocalProperty<unsigned char>& value, SyncTree* tree, int childIndex,
     const juce::Identifier&, const juce::Identifier& property)
 {
     return std::make_unique<SyncTreePropertyBridge<unsigned char, float>> (value, tree, childIndex,
@@ -19,7 +19,7 @@ std::unique_ptr<SyncTreePropertyBridge<unsigned char, float>> makeChannelUcharBr
 }
 
 std::unique_ptr<SyncTreePropertyBridge<bool, bool>> makeChannelBoolBridge (
-    Property_Base<sigslot::detail::null_mutex, bool>& value, SyncTree* tree, int childIndex,
+    LocalProperty<bool>& value, SyncTree* tree, int childIndex,
     const juce::Identifier&, const juce::Identifier& property)
 {
     return std::make_unique<SyncTreePropertyBridge<bool, bool>> (value, tree, childIndex,

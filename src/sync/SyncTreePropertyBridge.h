@@ -69,15 +69,15 @@ private:
 
 /** Bridges to an "INPUTSOURCE" property; the node type argument is not consulted. */
 std::unique_ptr<SyncTreePropertyBridge<int, int>> makeInputSourceIntBridge (
-    Property_Base<sigslot::detail::null_mutex, int>& value, SyncTree* tree, int childIndex,
+    LocalProperty<int>& value, SyncTree* tree, int childIndex,
     const juce::Identifier& nodeType, const juce::Identifier& property);
 
 /** Bridges a byte to a float of a "CHANNEL" node; the node type argument is not consulted. */
 std::unique_ptr<SyncTreePropertyBridge<unsigned char, float>> makeChannelUcharBridge (
-    Property_Base<sigslot::detail::null_mutex, unsigned char>& value, SyncTree* tree, int childIndex,
+    LocalProperty<unsigned char>& value, SyncTree* tree, int childIndex,
     const juce::Identifier& nodeType, const juce::Identifier& property);
 
 /** Bridges a flag of a "CHANNEL" node; the node type argument is not consulted. */
 std::unique_ptr<SyncTreePropertyBridge<bool, bool>> makeChannelBoolBridge (
-    Property_Base<sigslot::detail::null_mutex, bool>& value, SyncTree* tree, int childIndex,
+    LocalProperty<bool>& value, SyncTree* tree, int childIndex,
     const juce::Identifier& nodeType, const juce::Identifier& property);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_core/juce_core.h>
 
 #include <limits>
 #include <type_traits>
@@ -58,13 +58,4 @@ struct SyncValueConversion<juce::String>
 {
     static juce::var toVar (const juce::String& value) { return juce::var (value); }
     static juce::String fromVar (const juce::var& v) { return v.toString(); }
-};
-
-/** A colour is stored as its ARGB value in lower-case hexadecimal without leading zeros; reading
-    skips every character that is not a hexadecimal digit and keeps the last eight digits. */
-template <>
-struct SyncValueConversion<juce::Colour>
-{
-    static juce::var toVar (juce::Colour value);
-    static juce::Colour fromVar (const juce::var& v);
 };

@@ -10,7 +10,7 @@ class ClearButton : public juce::Button
 public:
     ClearButton();
 
-    Property_Base<sigslot::detail::null_mutex, juce::Colour> colour { juce::Colour (0xff424242) };
+    LocalProperty<juce::Colour> colour { juce::Colour (0xff424242) };
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 

@@ -11,8 +11,8 @@
 class ColourPickerLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    using IndexValue = Property_Base<sigslot::detail::null_mutex, int>;
-    using ColoursValue = Property_Base<sigslot::detail::null_mutex, std::vector<juce::Colour>>;
+    using IndexValue = LocalProperty<int>;
+    using ColoursValue = LocalProperty<std::vector<juce::Colour>>;
 
     ColourPickerLookAndFeel (IndexValue& selectedIndex, ColoursValue& colours);
 

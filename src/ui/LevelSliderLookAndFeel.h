@@ -13,7 +13,7 @@ public:
     LevelSliderLookAndFeel() = default;
 
     /** Draws the cap's face red; read at paint time (the owner repaints after setting it). */
-    Property_Base<sigslot::detail::null_mutex, bool> redThumb { false };
+    LocalProperty<bool> redThumb { false };
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int w, int h, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;

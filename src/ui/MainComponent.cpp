@@ -1,7 +1,6 @@
 #include "MainComponent.h"
 
-MainComponent::MainComponent (MixoraEngine*, ApplicationSettings* settings, MixoraKeyListener*, ActiveProperty*,
-                              Signal* restartRequest, Signal*, QuitHandler* quitHandler)
+MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler)
     : quitPromptWindow (settings, quitHandler), settingsWindow (settings, restartRequest)
 {
     setSize (defaultWidth, defaultHeight);

@@ -4,10 +4,8 @@
 #include "SettingsWindow.h"
 
 #include <app/AboutBox.h>
-#include <app/MixoraKeyListener.h>
 #include <app/QuitHandler.h>
 #include <app/QuitPromptWindow.h>
-#include <engine/MixoraEngine.h>
 #include <firmware/CoheraUpdatePromptWindow.h>
 
 /** The main window's content. It owns the windows that open from it: channel assignment, the update
@@ -15,14 +13,12 @@
 class MainComponent : public juce::Component
 {
 public:
-    using ActiveProperty = Property_Base<sigslot::detail::null_mutex, bool>;
     using Signal = sigslot::signal_base<sigslot::detail::null_mutex>;
 
     static constexpr int defaultWidth = 1200;
     static constexpr int defaultHeight = 595;
 
-    MainComponent (MixoraEngine* engine, ApplicationSettings* settings, MixoraKeyListener* keyListener,
-                   ActiveProperty* isActive, Signal* restartRequest, Signal* deleteRequest, QuitHandler* quitHandler);
+    MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler);
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;

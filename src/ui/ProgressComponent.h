@@ -10,9 +10,9 @@ class ProgressComponent : public juce::Component,
                           private juce::Button::Listener
 {
 public:
-    using LookAndFeelValue = Property_Base<sigslot::detail::null_mutex, ProgressLookAndFeel>;
-    using BoolValue = Property_Base<sigslot::detail::null_mutex, bool>;
-    using DoubleValue = Property_Base<sigslot::detail::null_mutex, double>;
+    using LookAndFeelValue = LocalProperty<ProgressLookAndFeel>;
+    using BoolValue = LocalProperty<bool>;
+    using DoubleValue = LocalProperty<double>;
 
     ProgressComponent (LookAndFeelValue& lookAndFeel, BoolValue& barVisible, DoubleValue& progress);
     ~ProgressComponent() override;

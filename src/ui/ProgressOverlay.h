@@ -10,12 +10,12 @@ class ProgressOverlay : public juce::Component
 public:
     ProgressOverlay();
 
-    Property_Base<sigslot::detail::null_mutex, ProgressLookAndFeel> lookAndFeel;   // what the box shows
-    Property_Base<sigslot::detail::null_mutex, bool> barVisible { false };
+    LocalProperty<ProgressLookAndFeel> lookAndFeel;   // what the box shows
+    LocalProperty<bool> barVisible { false };
     /** 0..1 fills the bar; anything outside (as the initial -1) shows the busy animation. */
-    Property_Base<sigslot::detail::null_mutex, double> progress { -1.0 };
+    LocalProperty<double> progress { -1.0 };
     /** Where the box sits, in overlay coordinates. */
-    Property_Base<sigslot::detail::null_mutex, juce::Rectangle<int>> contentBounds;
+    LocalProperty<juce::Rectangle<int>> contentBounds;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -13,10 +13,10 @@ public:
 
     void closeButtonPressed() override { shown.set (false); }
 
-    Property_Base<sigslot::detail::null_mutex, bool> shown { false };
-    Property_Base<sigslot::detail::null_mutex, SessionEdit::Step> firstStep { SessionEdit::Step::none };
-    Property_Base<sigslot::detail::null_mutex, SessionEdit::Step> secondStep { SessionEdit::Step::none };
-    Property_Base<sigslot::detail::null_mutex, SessionEdit::Step> thirdStep { SessionEdit::Step::none };
+    LocalProperty<bool> shown { false };
+    LocalProperty<SessionEdit::Step> firstStep { SessionEdit::Step::none };
+    LocalProperty<SessionEdit::Step> secondStep { SessionEdit::Step::none };
+    LocalProperty<SessionEdit::Step> thirdStep { SessionEdit::Step::none };
 
 private:
     juce::Component body;

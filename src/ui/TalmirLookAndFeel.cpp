@@ -53,7 +53,7 @@ void fillScaledPath (juce::Graphics& g, const juce::Path& path, juce::Rectangle<
 }
 } // namespace
 
-TalmirLookAndFeel::TalmirLookAndFeel (Property_Base<sigslot::detail::null_mutex, juce::String>& languageProperty)
+TalmirLookAndFeel::TalmirLookAndFeel (LocalProperty<juce::String>& languageProperty)
     : juce::LookAndFeel_V4(),
       language (languageProperty),
       downArrow (makeDrawable (MixoraResources::ChevronDown_svg, MixoraResources::ChevronDown_svgSize)),

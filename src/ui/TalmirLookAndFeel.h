@@ -18,7 +18,7 @@ class TalmirLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     /** language: the settings' interface language; kept, not used for drawing. */
-    explicit TalmirLookAndFeel (Property_Base<sigslot::detail::null_mutex, juce::String>& language);
+    explicit TalmirLookAndFeel (LocalProperty<juce::String>& language);
     ~TalmirLookAndFeel() override;
 
     // Window frame
@@ -88,7 +88,7 @@ public:
                         int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
 
 private:
-    Property_Base<sigslot::detail::null_mutex, juce::String>& language;
+    LocalProperty<juce::String>& language;
     std::unique_ptr<juce::Drawable> downArrow;
     std::unique_ptr<juce::Drawable> upArrow;
     std::unique_ptr<juce::Drawable> productLogo;   // built on the first "MainWindow" title bar

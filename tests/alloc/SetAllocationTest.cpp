@@ -28,8 +28,8 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (Property_BaseAllocation, SetOnScalarsAllocatesNothing)
 {
-    Property_Base<sigslot::detail::null_mutex, int> i (0);
-    Property_Base<sigslot::detail::null_mutex, float> f (0.0f);
+    LocalProperty<int> i (0);
+    LocalProperty<float> f (0.0f);
     int sink = 0;
     i.changed.connect ([&] (int v) { sink += v; });
     i.before.connect ([&] (int v) { sink -= v; });

@@ -275,7 +275,7 @@ TEST_F (SettingsFile, DamagedFileLoadsDefaultsAndIsReplacedByAValidOne)
         { "binary header with a huge count", [] { juce::MemoryOutputStream m; m.write ("PROP", 4); m.writeInt (0x7fffffff); return m.getMemoryBlock(); }(), true },
         { "far too large", juce::MemoryBlock (2 << 20, true), true },
         // the framework's reader loops for ever on text after a processing instruction inside an element
-        { "processing instruction inside an element", bytesOf ("<PROPERTIES><??>P"), true },
+        { "processing instruction inside an element", bytesOf ("<PROPERTIES><?" "?>P"), true },
         { "declaration inside a value", bytesOf ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"CloseAction\" va<?xml ?>l=\"1\"/>\n</PROPERTIES>"), true },
     };
 

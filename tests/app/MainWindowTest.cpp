@@ -4,6 +4,7 @@
 #include <ui/MainComponent.h>
 
 #include <support/MessageLoop.h>
+#include <support/ScriptedHidSystem.h>
 #include <support/TemporaryHome.h>
 
 #include <gtest/gtest.h>
@@ -18,10 +19,10 @@ class MainWindowTest : public testing::Test
 protected:
     void makeWindow()
     {
-        engine = std::make_unique<MixoraEngine> (&settings, &suspended, nullptr, nullptr);
+        engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr);
         if (withChannel)
-            engine->session.deviceChannels[3].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
-        engine->session.soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+            engine->getSession().deviceChannels[3].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
+        engine->getSession().soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
 
         window = std::make_unique<MixoraApplication::MainWindow> (
             "TALMIR COHERA", engine.get(), &settings, &quitHandler, &restart,
@@ -36,8 +37,9 @@ protected:
     }
 
     testsupport::TemporaryHome home;
+    testsupport::ScriptedHidSystem hidSystem;
     ApplicationSettings settings;
-    Property_Base<sigslot::detail::null_mutex, bool> suspended;
+    LocalProperty<bool> suspended;
     QuitHandler quitHandler { &settings.closeAction };
     sigslot::signal_base<sigslot::detail::null_mutex> restart;
     std::set<int> down;
@@ -115,7 +117,7 @@ TEST_F (MainWindowTest, FirstRunOpensTheChannelAssignment)
     EXPECT_TRUE (assignment.shown.get());
     EXPECT_EQ (assignment.secondStep.get(), SessionEdit::Step::first);
     EXPECT_EQ (assignment.thirdStep.get(), SessionEdit::Step::second);
-    EXPECT_EQ (engine->firmwareWatcher.getNumChecks(), 1);
+    EXPECT_EQ (engine->getFirmwareWatcher().getNumChecks(), 1);
 }
 
 TEST_F (MainWindowTest, ASessionWithAChannelOpensNoAssignment)
@@ -145,12 +147,12 @@ TEST_F (MainWindowTest, KeysReachTheListenerAndFocusLeavingReleases)
 {
     withChannel = true;
     makeWindow();
-    engine->smartPads.selectedBank.set (2);
+    engine->getSmartPads().selectedBank.set (2);
 
     down.insert ('3');
     ASSERT_NE (window->getPeer(), nullptr);
     EXPECT_TRUE (window->getPeer()->handleKeyUpOrDown (true));
-    EXPECT_TRUE (engine->smartPads.getPad (18).pressed.get());
+    EXPECT_TRUE (engine->getSmartPads().getPad (18).pressed.get());
 
     // Focus moves to another window: the held pad is let go although the key is still down.
     juce::Component elsewhere;
@@ -160,7 +162,7 @@ TEST_F (MainWindowTest, KeysReachTheListenerAndFocusLeavingReleases)
     elsewhere.setVisible (true);
     elsewhere.grabKeyboardFocus();
     window->focusOfChildComponentChanged (juce::Component::focusChangedDirectly);
-    EXPECT_FALSE (engine->smartPads.getPad (18).pressed.get());
+    EXPECT_FALSE (engine->getSmartPads().getPad (18).pressed.get());
 }
 
 TEST_F (MainWindowTest, PublishesWhetherItIsTheActiveWindow)

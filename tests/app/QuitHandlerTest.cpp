@@ -40,7 +40,7 @@ TEST (QuitHandler, CloseRequestFollowsTheCloseAction)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.action);
-        Property_Base<sigslot::detail::null_mutex, CloseAction> closeAction { static_cast<CloseAction> (c.action) };
+        LocalProperty<CloseAction> closeAction { static_cast<CloseAction> (c.action) };
         QuitHandler handler (&closeAction);
         Recorder recorder (handler);
 
@@ -52,7 +52,7 @@ TEST (QuitHandler, CloseRequestFollowsTheCloseAction)
 
 TEST (QuitHandler, ReadsTheSettingAtEachClose)
 {
-    Property_Base<sigslot::detail::null_mutex, CloseAction> closeAction { CloseAction::minimise };
+    LocalProperty<CloseAction> closeAction { CloseAction::minimise };
     QuitHandler handler (&closeAction);
     Recorder recorder (handler);
 

@@ -31,12 +31,12 @@ int main (int argc, char* argv[])
         if (pads)
         {
             auto* engine = app.getEngine();
-            engine->session.deviceChannels[0].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
-            engine->session.soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
-            engine->smartPads.selectedBank.set (2);
+            engine->getSession().deviceChannels[0].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
+            engine->getSession().soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+            engine->getSmartPads().selectedBank.set (2);
 
             for (int i = 0; i < SmartPads::numPads; ++i)
-                engine->smartPads.getPad (i).pressed.changed.connect ([i] (bool on) {
+                engine->getSmartPads().getPad (i).pressed.changed.connect ([i] (bool on) {
                     std::printf ("pad %d %s\n", i, on ? "pressed" : "released");
                     std::fflush (stdout);
                 });

@@ -6,7 +6,7 @@
 
 TEST (TrayIcon, MenuResultsAndClicks)
 {
-    Property_Base<sigslot::detail::null_mutex, ApplicationSettings::CloseActionType> closeAction { ApplicationSettings::CloseActionType::ask };
+    LocalProperty<ApplicationSettings::CloseActionType> closeAction { ApplicationSettings::CloseActionType::ask };
     QuitHandler quitHandler (&closeAction);
     std::string heard;
     quitHandler.showWindowRequested.connect ([&] { heard += "show "; });

@@ -1,16 +1,13 @@
-#!/usr/bin/env python3
-"""Compares the built-in translation table with the key list of the reference texts' "Localisation table
-and interface fonts" section: the table's keys in order of first appearance are that list, the keys
-that appear twice are exactly the six it names (each time with the same text), and the framework's
-reader finds every key of the list.
+#!/usr/bin/python3
+"""Compares the built-in translation table with the key list it was written from
+(fixtures/localisation_keys.txt, one key a line): the table's keys in order of first appearance are that
+list, the keys that appear twice are exactly the six named here (each time with the same text), and the
+framework's reader finds every key of the list.
 
-usage: check_localisation_keys.py DUMP_PROGRAM TABLE_FILE NOTES_DIR   (exit 77: notes not available)"""
-import os
+usage: check_localisation_keys.py DUMP_PROGRAM TABLE_FILE FIXTURE"""
 import re
 import subprocess
 import sys
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from reference_text import find_section  # noqa: E402
 
 ENTRY = re.compile(r'^"((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"?')
 TWICE = {"DUNMOR", "COMPRESSOR", "EXCITER/DUNMOR", "NOISE_GATE", "SOUNDS", "ACTIVE"}
@@ -18,14 +15,8 @@ TWICE = {"DUNMOR", "COMPRESSOR", "EXCITER/DUNMOR", "NOISE_GATE", "SOUNDS", "ACTI
 
 
 def main():
-    dump, table_file, notes_dir = sys.argv[1:4]
-    section = find_section(notes_dir, "Localisation table and interface fonts")
-    if section is None:
-        print("reference texts not found; localisation key check skipped")
-        return 77
-
-    start = section.index("The keys, in table order (first appearance):")
-    listed = re.findall(r'"([^"]+)"', section[start:section.index("\n", start)])
+    dump, table_file, fixture = sys.argv[1:4]
+    listed = [line for line in open(fixture, encoding="utf-8").read().splitlines() if line]
 
     entries = []
     for line in open(table_file, encoding="utf-8").read().splitlines():
@@ -67,7 +58,7 @@ def main():
     for f in failures:
         print("FAIL:", f)
     print(f"{len(listed)} keys listed, {len(entries)} entry lines, {len(parsed)} parsed")
-    return 1 if failures else 0
+    return 1 if failures or not listed else 0
 
 
 if __name__ == "__main__":

@@ -18,7 +18,9 @@ import threading
 import time
 
 TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/trayer", "/usr/bin/import", "/usr/bin/convert",
-         "/usr/bin/xwininfo"]
+         "/usr/bin/identify", "/usr/bin/xwininfo", "/usr/bin/dbus-daemon"]
+PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_peer.py")
+TRAY_PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "pictures", "TrayIcon.png")
 TITLE = "TALMIR COHERA"
 CONTENT_COLOUR = (0x1E, 0x1E, 0x1E)   # what the main component paints
 TITLE_BAR_COLOUR = (0xC7, 0x1A, 0x31) # the main window's title bar
@@ -180,6 +182,8 @@ class Program:
     def __init__(self, xserver, path, home, extra_env=None):
         env = session_env(xserver, home)
         env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
+        # Never the user's session bus: the tray scenarios give their own.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(home, "no-bus")
         env.update(extra_env or {})
         self.started = time.monotonic()
         self.process = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -535,6 +539,105 @@ def scenario_restart(x, program, home, out, **_):
     click_close_button(x, window)
     check(p.wait_exit(20) == 0, "did not quit after the restart")
     p.check_clean()
+
+
+class SessionBus:
+    """A private session bus (dbus-daemon) in the test's home, and the notification-area peer on it."""
+
+    def __init__(self, home):
+        config = os.path.join(home, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write('<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"\n'
+                    ' "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">\n'
+                    '<busconfig><type>session</type><listen>unix:dir=%s</listen><auth>EXTERNAL</auth>'
+                    '<policy context="default"><allow send_destination="*" eavesdrop="true"/>'
+                    '<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n' % home)
+        self.daemon = subprocess.Popen(["/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
+                                        "--print-address=1"], stdout=subprocess.PIPE, text=True)
+        self.address = self.daemon.stdout.readline().strip()
+        check(self.address, "the private session bus did not start")
+        self.peer = None
+
+    def start_peer(self):
+        env = dict(os.environ)
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        self.peer = subprocess.Popen(["/usr/bin/python3", "-u", PEER], env=env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, text=True)
+        check(self.answer(10) == "ready", "the notification-area peer did not start")
+
+    def answer(self, timeout):
+        got = []
+        reader = threading.Thread(target=lambda: got.append(self.peer.stdout.readline().strip()), daemon=True)
+        reader.start()
+        reader.join(timeout)
+        return got[0] if got else None
+
+    def ask(self, command, timeout=10):
+        self.peer.stdin.write(command + "\n")
+        self.peer.stdin.flush()
+        reply = self.answer(timeout)
+        check(reply is not None and not reply.startswith("error"), "the peer answered %r to %r" % (reply, command))
+        return reply
+
+    def stop(self):
+        for p in (self.peer, self.daemon):
+            if p is not None and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+
+
+def tray_picture():
+    """The built-in tray picture as an independent decoder reads it: (width, height, RGBA bytes)."""
+    size = subprocess.run(["/usr/bin/identify", "-format", "%w %h", TRAY_PICTURE], capture_output=True, text=True,
+                          timeout=30).stdout.split()
+    rgba = subprocess.run(["/usr/bin/convert", TRAY_PICTURE, "-depth", "8", "rgba:-"], capture_output=True,
+                          timeout=30).stdout
+    return int(size[0]), int(size[1]), rgba
+
+
+def scenario_status_notifier(x, program, home, out, **_):
+    bus = SessionBus(home)
+    try:
+        bus.start_peer()
+        write_settings(home, {"CloseAction": 2})   # close keeps the program running in the tray
+        p = Program(x, program, home, {"DBUS_SESSION_BUS_ADDRESS": bus.address})
+        window = main_window(x, p)
+        check(wait_for(lambda: bus.ask("wait", 1), 10), "the item never registered")
+
+        # The icon: the built-in picture, pixel for pixel, as A R G B without premultiplied alpha.
+        path = os.path.join(home, "icon.argb")
+        width, height = map(int, bus.ask("icon " + path).split()[1:])
+        want_width, want_height, rgba = tray_picture()
+        check((width, height) == (want_width, want_height), "icon %dx%d, expected %dx%d" % (width, height, want_width, want_height))
+        argb = open(path, "rb").read()
+        check(len(argb) == width * height * 4, "icon data of %d bytes" % len(argb))
+        for i in range(width * height):
+            a, r, g, b = argb[4 * i:4 * i + 4]
+            R, G, B, A = rgba[4 * i:4 * i + 4]
+            check(a == A, "pixel %d: alpha %d, expected %d" % (i, a, A))
+            # Opaque pixels exactly; translucent ones within what premultiplied storage can keep.
+            tolerance = 0 if A == 255 else 255 // A + 1 if A > 0 else 255
+            check(max(abs(r - R), abs(g - G), abs(b - B)) <= tolerance,
+                  "pixel %d: %s, expected %s" % (i, (r, g, b), (R, G, B)))
+        check(bus.ask("title") == "title " + TITLE, "the item's title")
+        check(bus.ask("menu") == "menu 1=Open 2=Quit", "the item's menu")
+
+        # Closing hides to the tray: the item can bring the window back.
+        click_close_button(x, window)
+        check(wait_for(lambda: p.saw("trace: hide: to the tray"), 5), "the window was not hidden to the tray")
+        check(wait_for(lambda: not x.windows("^%s$" % TITLE), 5), "the window is still on screen")
+        bus.ask("activate")
+        check(wait_for(lambda: x.windows("^%s$" % TITLE), 5), "Activate did not show the window")
+
+        # The menu's Quit ends the program.
+        bus.ask("click 2")
+        check(p.wait_exit(20) == 0, "the menu's Quit did not end the program")
+        p.check_clean()
+    finally:
+        bus.stop()
 
 
 def main():

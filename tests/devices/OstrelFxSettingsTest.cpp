@@ -9,9 +9,9 @@ namespace
 template <typename T>
 struct Counted
 {
-    Property_Base<sigslot::detail::null_mutex, T>& prop;
+    LocalProperty<T>& prop;
     int changes = 0;
-    explicit Counted (Property_Base<sigslot::detail::null_mutex, T>& p) : prop (p)
+    explicit Counted (LocalProperty<T>& p) : prop (p)
     {
         prop.changed.connect ([this] (const T&) { ++changes; });
     }
@@ -53,7 +53,7 @@ TEST (CompressorParams, GenerationOfTheNewValueChoosesTheComparedFields)
         SCOPED_TRACE (c.label);
         EXPECT_EQ (c.incoming.differsFrom (stored), c.differs);
 
-        Property_Base<sigslot::detail::null_mutex, CompressorParams> prop (stored);
+        LocalProperty<CompressorParams> prop (stored);
         Counted<CompressorParams> counted (prop);
         prop.set (c.incoming);
         EXPECT_EQ (counted.changes, c.differs ? 1 : 0);
@@ -111,7 +111,7 @@ TEST (OstrelFxDefaults, GenerationZeroCompressorNeverChanges)
     for (std::uint16_t pid : { 0, 21, 26, 28, 35, 51, 58, 60, 74, 84, 999 })
     {
         SCOPED_TRACE (pid);
-        Property_Base<sigslot::detail::null_mutex, CompressorParams> prop;
+        LocalProperty<CompressorParams> prop;
         Counted<CompressorParams> counted (prop);
         OstrelFxDefaults::applyCompressorDefaults (prop, pid);
         EXPECT_EQ (counted.changes, 0);

@@ -282,7 +282,7 @@ TEST_F (ConsoleBridgesTest, SourceBridgeTakesTheConsolesValuesAndKeepsTheAnchor)
     record.power.set (false);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return inputNode (7)[IDs::inputPower].isInt() && (int) inputNode (7)[IDs::inputPower] == 0; }));
 
-    for (const auto [type, written] : { std::pair { 13, -1 }, { -1, -1 }, { 12, 12 }, { -2, -1 }, { 0, 0 } })
+    for (const auto& [type, written] : { std::pair { 13, -1 }, { -1, -1 }, { 12, 12 }, { -2, -1 }, { 0, 0 } })
     {
         SCOPED_TRACE (type);
         record.microphoneType.set (type);

@@ -5,6 +5,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 // Every test program runs with JUCE initialised and the calling thread as the message thread, so tests
 // can create components and pump the message loop; and in a user session of its own, so nothing the
 // user has open changes a result.
@@ -12,6 +14,8 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     testsupport::PrivateUserSession session;
+    // Never the user's session bus: a test that needs one starts its own and names it.
+    ::setenv ("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/mixora-test-bus", 1);
     testsupport::tolerateXErrors();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

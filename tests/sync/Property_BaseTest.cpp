@@ -1,3 +1,4 @@
+#include <sync/AudioBufferPropertyEquality.h>
 #include <sync/Property_Base.h>
 
 #include <gtest/gtest.h>
@@ -11,12 +12,11 @@
 
 namespace
 {
-using Null = sigslot::detail::null_mutex;
 
 template <typename T>
 struct Watched
 {
-    Property_Base<Null, T> prop;
+    LocalProperty<T> prop;
     int befores = 0;
     int changes = 0;
 
@@ -92,7 +92,7 @@ TEST (Property_Base, StringPairArrayUsesJuceEquality)
 
 TEST (Property_Base, AudioBufferEqualsOnlyItself)
 {
-    Property_Base<Null, juce::AudioBuffer<float>> prop (juce::AudioBuffer<float> (2, 16));
+    LocalProperty<juce::AudioBuffer<float>> prop (juce::AudioBuffer<float> (2, 16));
     int changes = 0;
     prop.changed.connect ([&] (const juce::AudioBuffer<float>&) { ++changes; });
 
@@ -105,7 +105,7 @@ TEST (Property_Base, AudioBufferEqualsOnlyItself)
 
 TEST (Property_Base, BeforeSeesOldValueAndChangedSeesNewOne)
 {
-    Property_Base<Null, int> prop (1);
+    LocalProperty<int> prop (1);
     std::vector<std::pair<int, int>> seen; // (stored value, signal argument)
     prop.before.connect ([&] (int v) { seen.emplace_back (prop.value, v); });
     prop.changed.connect ([&] (int v) { seen.emplace_back (prop.value, v); });
@@ -116,7 +116,7 @@ TEST (Property_Base, BeforeSeesOldValueAndChangedSeesNewOne)
 
 TEST (Property_Base, BlockedSlotIsSkippedAndBlockedSignalStillStores)
 {
-    Property_Base<Null, int> prop (0);
+    LocalProperty<int> prop (0);
     int a = 0, b = 0;
     auto ca = prop.changed.connect ([&] (int) { ++a; });
     prop.changed.connect ([&] (int) { ++b; });
@@ -145,7 +145,7 @@ TEST (Property_Base, AssignAndNotifyEmitWithoutComparing)
 
 TEST (Property_Base, BindToPullsOnceThenFollowsThroughAssign)
 {
-    Property_Base<Null, double> source (2.0);
+    LocalProperty<double> source (2.0);
     Watched<double> target (2.0);
 
     source.bindTo (target.prop);
@@ -161,7 +161,7 @@ TEST (Property_Base, BindToPullsOnceThenFollowsThroughAssign)
     source.set (4.0);
     EXPECT_EQ (target.changes, 1);
 
-    Property_Base<Null, bool> s2 (true);
+    LocalProperty<bool> s2 (true);
     Watched<bool> t2 (false);
     s2.bindTo (t2.prop);
     EXPECT_TRUE (t2.prop.value);
@@ -237,12 +237,12 @@ TEST (Property_Base, RecursiveKindMaySetAgainFromItsOwnSlot)
 TEST (Property_Base, CopyAssignmentGoesThroughSetAndCopiesStartWithoutSlots)
 {
     Watched<int> w (1);
-    Property_Base<Null, int> other (5);
+    LocalProperty<int> other (5);
     w.prop = other;
     EXPECT_EQ (w.changes, 1);
 
-    Property_Base<Null, int> copy (w.prop);
-    Property_Base<Null, int> moved (std::move (copy));
+    LocalProperty<int> copy (w.prop);
+    LocalProperty<int> moved (std::move (copy));
     EXPECT_EQ (moved.value, 5);
     EXPECT_EQ (moved.changed.slot_count(), 0u);
     EXPECT_EQ (moved.before.slot_count(), 0u);

@@ -17,7 +17,7 @@ using DeckSyncTypes::Mix::LevelWithAnchorT;
 namespace
 {
 template <typename T>
-using Value = Property_Base<sigslot::detail::null_mutex, T>;
+using Value = LocalProperty<T>;
 
 const juce::Identifier level ("level"), flag ("flag"), byte ("byte"), power ("power"), combo ("combo");
 

@@ -1,3 +1,4 @@
+#include <sync/SyncColourConversion.h>
 #include <sync/SyncValueConversion.h>
 
 #include <gtest/gtest.h>

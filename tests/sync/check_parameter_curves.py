@@ -149,7 +149,7 @@ RANGES = [
     ("deesserFrequency", 1000, 8000),
 ]
 
-# Cases written out in the reference texts: (kind, min, max, tree value, shown value, text, flag text).
+# Cases written out in the tables the curves were taken from: (kind, min, max, tree value, shown value, text, flag text).
 FIXED = [
     ("pan", 0, 100, 0.5, 0, "C", None), ("pan", 0, 100, 0, -100, "L: 100%", None),
     ("pan", 0, 100, 1, 100, "R: 100%", None), ("pan", 0, 100, 0.51, 2, "R: 2%", None),

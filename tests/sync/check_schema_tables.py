@@ -1,18 +1,19 @@
 #!/usr/bin/python3
 """Compares the properties that a fresh console channel, pad and pad effect set write into their nodes
-with the tables of the reference texts: the identifiers in order, the tree defaults (expressions evaluated
-in single precision), the kinds with their ranges and intervals, and the shown defaults.
+with the schema tables they were written from (fixtures/schema_tables.tsv): the identifiers in order, the
+tree defaults (expressions evaluated in single precision), the kinds with their ranges and intervals, and
+the shown defaults.
 
-usage: check_schema_tables.py DUMP_PROGRAM NOTES_DIR   (exit 77: notes not available, skipped)"""
+The fixture holds one row a line, tab-separated: "channel" or "effect", then identifier, kind, tree
+default, minimum, maximum, interval and shown default; "pad", then identifier, type and default.
+
+usage: check_schema_tables.py DUMP_PROGRAM FIXTURE"""
 import ast
 import math
-import os
 import re
 import struct
 import subprocess
 import sys
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from reference_text import find_section, table_rows  # noqa: E402
 
 
 def f32(x):
@@ -136,19 +137,23 @@ def check_shown(label, shown, scaled, text, flag_text, failures):
         failures.append("%s: flag text %r, expected %r" % (label, flag_text, m.group(1)))
 
 
+def read_fixture(path):
+    rows = {"channel": [], "effect": [], "pad": []}
+    for line in open(path, encoding="utf-8").read().splitlines():
+        cells = line.split("\t")
+        rows[cells[0]].append(tuple(cells[1:]))
+    return rows
+
+
 def main():
-    dump, notes_dir = sys.argv[1], sys.argv[2]
-    chain = find_section(notes_dir, ": Channel effect chain")
-    pads = find_section(notes_dir, ": Console pad records")
-    if chain is None or pads is None:
-        print("reference texts not found; schema table check skipped")
-        return 77
+    dump, fixture = sys.argv[1], sys.argv[2]
+    tables = read_fixture(fixture)
 
     nodes = parse_dump(subprocess.run([dump], check=True, capture_output=True, text=True).stdout.splitlines())
     failures = []
 
     # A fresh channel: every group's table, in group order.
-    expected = [(r[0].strip('"'), r[1], r[2], r[3], r[4], "", r[5]) for r in table_rows(chain, "| identifier |")]
+    expected = tables["channel"]
     if len(expected) != 47:
         failures.append("channel tables: %d rows read, expected 47" % len(expected))
     check_parameters(nodes["CHANNEL"], expected, failures, "CHANNEL")
@@ -156,23 +161,23 @@ def main():
         failures.append("CHANNEL: %d properties, expected %d" % (len(nodes["CHANNEL"]["props"]), len(expected)))
 
     # The effect set of pad 3.
-    effects = [r for r in table_rows(pads, "| block |")]
-    expected = [(r[1].strip('"'), r[2], r[3], r[4], r[5], r[6], r[7]) for r in effects if r[2] != "int"]
+    effects = tables["effect"]
+    expected = [r for r in effects if r[1] != "int"]
     check_parameters(nodes["EFFECTS_PARAMETERS"], expected, failures, "EFFECTS_PARAMETERS")
     fx_props = nodes["EFFECTS_PARAMETERS"]["props"]
-    if [p[0] for p in fx_props] != [r[1].strip('"') for r in effects] or fx_props[-1][2] != "3":
+    if [p[0] for p in fx_props] != [r[0] for r in effects] or fx_props[-1][2] != "3":
         failures.append("EFFECTS_PARAMETERS: properties %s" % fx_props)
 
     # Pad 5: identifiers and types in order, and the defaults. The two request signals write nothing
     # until a request is made.
-    pad_rows = [r for r in table_rows(pads, "| # |") if "SyncSignal" not in r[2]]
+    pad_rows = tables["pad"]
     if len(pad_rows) != 44:
         failures.append("pad table: %d rows besides the signals, expected 44" % len(pad_rows))
     props = nodes["PAD"]["props"]
-    if [p[0] for p in props] != [r[1].strip('"') for r in pad_rows]:
+    if [p[0] for p in props] != [r[0] for r in pad_rows]:
         failures.append("PAD: properties %s" % [p[0] for p in props])
     for (name, vtype, value), r in zip(props, pad_rows):
-        kind, default = r[2], r[3].replace("−", "-")
+        kind, default = r[1], r[2].replace("−", "-")
         label = "PAD %s" % name
         if default == "the pad's index":
             if (vtype, value) != ("int", "5"):

@@ -1,33 +1,18 @@
-#!/usr/bin/env python3
-"""Compares the program's vocabulary with the texts of the reference texts' "Identifier vocabulary"
-section: every tree identifier in order and letter for letter, and every fixed string constant.
+#!/usr/bin/python3
+"""Compares the program's vocabulary with its fixture (fixtures/vocabulary.txt, the table the
+vocabulary was written from): every tree identifier in order and letter for letter, and every fixed
+string constant.
 
-usage: check_vocabulary.py DUMP_PROGRAM NOTES_DIR   (exit 77: notes not available, skipped)"""
-import os
-import re
+usage: check_vocabulary.py DUMP_PROGRAM FIXTURE"""
 import subprocess
 import sys
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from reference_text import find_section  # noqa: E402
-
 
 
 def main():
-    dump, notes_dir = sys.argv[1], sys.argv[2]
-    section = find_section(notes_dir, "Identifier vocabulary")
-    if section is None:
-        print("reference texts not found; vocabulary check skipped")
-        return 77
-
-    tree = section[section.index("Tree identifiers."):section.index("String constants.")]
-    expected_ids = []
-    for line in tree.splitlines():
-        if line.startswith("- "):
-            line = line.split("(opens the list")[0]
-            expected_ids += re.findall(r'"([A-Za-z0-9_]+)"', line)
-
-    consts = section[section.index("String constants."):section.index("**State and lifecycle**")]
-    expected_consts = set(re.findall(r'"([^"]+)"', consts))
+    dump, fixture = sys.argv[1], sys.argv[2]
+    lines = open(fixture, encoding="utf-8").read().splitlines()
+    expected_ids = [l[3:] for l in lines if l.startswith("id ")]
+    expected_consts = {l[6:] for l in lines if l.startswith("const ")}
 
     out = subprocess.run([dump], check=True, capture_output=True, text=True).stdout.splitlines()
     ids = [l[3:] for l in out if l.startswith("id ")]
@@ -52,7 +37,7 @@ def main():
     for f in failures:
         print(f)
     print(f"{len(expected_ids)} identifiers and {len(expected_consts)} constants checked")
-    return 1 if failures else 0
+    return 1 if failures or not expected_ids or not expected_consts else 0
 
 
 if __name__ == "__main__":

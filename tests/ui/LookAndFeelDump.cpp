@@ -25,7 +25,7 @@ int main()
     for (int id = -1; id <= 53; ++id)
         std::cout << "palette\t" << id << "\t" << hex (getPaletteColour (id)) << "\n";
 
-    Property_Base<sigslot::detail::null_mutex, juce::String> language { "en" };
+    LocalProperty<juce::String> language { "en" };
     TalmirLookAndFeel lf (language);
 
 #define MIXORA_COLOUR_ID(klass, name) std::pair<const char*, int> { #klass "::" #name, juce::klass::name }

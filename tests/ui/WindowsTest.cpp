@@ -43,7 +43,7 @@ protected:
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    Property_Base<sigslot::detail::null_mutex, juce::String> language { "en" };
+    LocalProperty<juce::String> language { "en" };
     TalmirLookAndFeel lf { language };
 };
 

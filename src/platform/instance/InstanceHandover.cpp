@@ -2,6 +2,8 @@
 
 #include "UserRuntimeFolder.h"
 
+#include <sync/ThreadStop.h>
+
 #include <cerrno>
 #include <memory>
 #include <cstring>
@@ -113,9 +115,7 @@ public:
 
     ~Listener() override
     {
-        signalThreadShouldExit();
-        while (isThreadRunning())
-            juce::Thread::sleep (1);
+        stopThreadAndWait (*this);
 
         if (fd >= 0)
             ::close (fd);

@@ -1,5 +1,7 @@
 #include "SleepWatcher.h"
 
+#include <sync/ThreadStop.h>
+
 #include <dbus/dbus.h>
 
 #include <atomic>
@@ -53,9 +55,7 @@ public:
 
     ~BusThread() override
     {
-        signalThreadShouldExit();
-        while (isThreadRunning())
-            juce::Thread::sleep (1);
+        stopThreadAndWait (*this);
 
         closeConnection();
     }

@@ -9,8 +9,13 @@ KsDeviceSet::KsDeviceSet (platform::audio::AudioSystem& s, KsDeviceCallback rend
     : system (s), renderCallback (render), captureCallback (capture), namer (std::move (n))
 {
     if (! namer)
-        namer = [] (const platform::audio::AudioEndpointInfo& e) { return "hw:" + std::to_string (e.card) + "," + std::to_string (e.device); };
+        namer = &KsDeviceSet::hardwarePcmName;
     devices.reserve (maxDevices);
+}
+
+std::string KsDeviceSet::hardwarePcmName (const platform::audio::AudioEndpointInfo& e)
+{
+    return "hw:" + std::to_string (e.card) + "," + std::to_string (e.device);
 }
 
 KsDeviceSet::~KsDeviceSet()

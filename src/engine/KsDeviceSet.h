@@ -20,8 +20,11 @@ class KsDeviceSet
 public:
     static constexpr std::size_t maxDevices = 32;
 
-    /** The ALSA name of an endpoint's PCM; "hw:card,device" by default. */
+    /** The ALSA name of an endpoint's PCM; hardwarePcmName by default. */
     using PcmNamer = std::function<std::string (const platform::audio::AudioEndpointInfo&)>;
+
+    /** "hw:card,device". */
+    static std::string hardwarePcmName (const platform::audio::AudioEndpointInfo& endpoint);
 
     /** The callbacks are the mix's: render devices ask renderCallback, capture devices feed captureCallback. */
     KsDeviceSet (platform::audio::AudioSystem& system, KsDeviceCallback renderCallback, KsDeviceCallback captureCallback, PcmNamer namer = {});

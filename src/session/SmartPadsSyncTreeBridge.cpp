@@ -2,8 +2,10 @@
 
 #include <sync/Identifiers.h>
 #include <sync/PadPalette.h>
+#include <sync/SyncMessageCheck.h>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -167,6 +169,10 @@ SmartPadsSyncTreeBridge::~SmartPadsSyncTreeBridge()
 //==============================================================================
 juce::String SmartPadsSyncTreeBridge::toAppPath (const juce::String& consolePath, const juce::String& storageRoot)
 {
+    // Text that is not shortest-form UTF-8 is refused before any string operation copies it.
+    if (const auto* raw = consolePath.toRawUTF8(); ! SyncMessageCheck::isStrictUtf8 (raw, std::strlen (raw)))
+        return {};
+
     const auto prefix = consolePadFolder + "/";
     const auto rootText = withoutTrailingSlash (storageRoot);
 

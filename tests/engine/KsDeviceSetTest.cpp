@@ -2,6 +2,7 @@
 #include <engine/KsDeviceSet.h>
 #include <engine/KsRenderDevice.h>
 
+#include <support/NullPcms.h>
 #include <support/SoundFixture.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -25,36 +25,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr unsigned frames = 240;
 constexpr unsigned channels = 2;
 constexpr unsigned bufferSamples = frames * channels;
-
-/** ALSA's file plugin over its null plugin: PCMs that need no sound card. "mixora_render" writes what
-    it plays to out.raw, "mixora_capture" records in.raw, "mixora_sink" plays into nothing. */
-class NullPcms
-{
-public:
-    NullPcms()
-    {
-        folder.createDirectory();
-        const auto path = [this] (const char* n) { return folder.getChildFile (n).getFullPathName(); };
-        const juce::String config = "pcm.mixora_render { type file slave.pcm { type null } format raw file \"" + path ("out.raw") + "\" }\n"
-                                    "pcm.mixora_capture { type file slave.pcm { type null } format raw file \"/dev/null\" infile \"" + path ("in.raw") + "\" }\n"
-                                    "pcm.mixora_sink { type file slave.pcm { type null } format raw file \"/dev/null\" }\n";
-        configFile().replaceWithText (config);
-        ::setenv ("ALSA_CONFIG_PATH", configFile().getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~NullPcms()
-    {
-        ::unsetenv ("ALSA_CONFIG_PATH");
-        folder.deleteRecursively();
-    }
-
-    juce::File file (const char* n) const { return folder.getChildFile (n); }
-
-private:
-    juce::File configFile() const { return file ("asound.conf"); }
-
-    juce::File folder = juce::File::createTempFile ("pcms");
-};
 
 struct Format
 {
@@ -151,7 +121,7 @@ TEST (KsDevices, RenderWritesTheFormatsBytesAfterSilentWarmUp)
     for (const auto& f : formats)
     {
         SCOPED_TRACE (f.name);
-        NullPcms pcms;
+        testsupport::NullPcms pcms;
         std::string error;
         auto pcm = AlsaPcm::open ("mixora_render", DataFlow::render, 48000, channels, frames, error, { f.format });
         ASSERT_NE (pcm, nullptr) << error;
@@ -190,7 +160,7 @@ TEST (KsDevices, CaptureHandsOverTheFloatsOfTheFile)
     for (const auto& f : formats)
     {
         SCOPED_TRACE (f.name);
-        NullPcms pcms;
+        testsupport::NullPcms pcms;
         const auto in = pcms.file ("in.raw");
         ASSERT_TRUE (run ({ "/usr/bin/sox", "-n", "-r", "48000", "-c", "2", "-b", juce::String (f.width * 8), "-e", "signed-integer", "-t", "raw",
                             in.getFullPathName(), "synth", "0.5", "sine", "440", "sine", "1234", "vol", "0.9" }));
@@ -232,7 +202,7 @@ struct SetRig
                 key = e.key;
     }
 
-    NullPcms pcms;
+    testsupport::NullPcms pcms;
     testsupport::SoundFixture fixture;
     KsDeviceSet set;
     juce::String key;

@@ -435,6 +435,8 @@ TEST (SmartPadsConsolePaths, MapOnlyInsideTheStorageRoot)
     }
 
     EXPECT_EQ (Bridge::toAppPath ("/Application/emmc-data/pads/kick.wav", ""), "");
+    EXPECT_EQ (Bridge::toAppPath (juce::String::fromUTF8 ("/Application/emmc-data/pads/\xF0\x8D\x8D\x8D.wav"), root), "")
+        << "an overlong form is refused before any copy of it";
     EXPECT_EQ (Bridge::toConsolePath ("/media/u/PADS/kick.wav", root), "/Application/emmc-data/pads/kick.wav");
     EXPECT_EQ (Bridge::toConsolePath ("/media/u/PADS/a\\b.wav", root + "/"), "/Application/emmc-data/pads/a\\b.wav");
     EXPECT_EQ (Bridge::toConsolePath ("/media/u/PADSX/kick.wav", root), "/media/u/PADSX/kick.wav");

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FxBase.h"
+#include "VocoderBand.h"
+
+#include <sync/PadRobotParams.h>
+
+#include <array>
+
+/** The robot voice's state: a 20-band channel vocoder whose bands follow the voice and shape a fixed
+    carrier played at one of three pitches. VocoderStereo supplies the processing. */
+class Vocoder : public FxBase
+{
+public:
+    static constexpr int numBands = 20;
+
+    explicit Vocoder (PadRobotParams& settings);
+
+    void setSampleRate (double r) override;
+    void applyPendingSettings() override;
+
+    /** Half-sample steps per output sample a robot type selects: round(3 t) half to even, 0 -> 4,
+        1 -> 2, 2 -> 1; anything else keeps current. t is clamped to 0..1 first (NaN 0). */
+    static int carrierStepFor (float type, int current) noexcept;
+
+    int carrierStep() const noexcept { return step; }
+    float envelopeWeight() const noexcept { return h; }
+    const std::array<VocoderBand, numBands>& analysisBands() const noexcept { return analysis; }
+
+protected:
+    /** The next carrier sample; advances the phase. */
+    float nextCarrier() noexcept;
+    /** One vocoder sample from one modulator sample. */
+    float vocode (float modulator) noexcept;
+
+    ParameterRelay<bool> enabledRelay;
+    ParameterRelay<float> typeRelay;
+    std::array<VocoderBand, numBands> analysis {};
+    std::array<VocoderBand, numBands> synthesis {};
+    std::array<float, numBands> envelopes {};
+    float h = 0.0f;
+    int phase = 0;
+    int step = 2;
+};

@@ -14,9 +14,10 @@
 #include <session/MixoraSmartPads.h>
 
 /** Owns the whole back end and hands out references to its services. So far it holds the device
-    registry and the models that the shell and the main window read; the audio path joins it later.
-    The operating system's HID interfaces come from the owner (the real ones in the program, scripted
-    ones in tests). Message thread. */
+    registry, the audio formats (WAV and MP3), the "Mixora background" thread with the recordings
+    page's file player, and the models that the shell and the main window read; the audio path joins it
+    later. The operating system's HID interfaces come from the owner (the real ones in the program,
+    scripted ones in tests). Message thread. */
 class MixoraEngine
 {
 public:
@@ -45,6 +46,8 @@ private:
     HidDevices hidDevices;
     /** The other makers' capture and render endpoints, polled every 500 ms from construction on. */
     AudioIODevices audioIODevices;
+    juce::AudioFormatManager formatManager;
+    juce::TimeSliceThread backgroundThread { "Mixora background" };
     FilePlayer filePlayer;
     MixoraSmartPads smartPads;
     MixoraSession session;

@@ -1,13 +1,25 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
-std::atomic<long> allocationCount { 0 };
+namespace
+{
+std::atomic<long> allocations { 0 };
+thread_local long threadAllocations = 0;
+} // namespace
+
+namespace allocationcounter
+{
+long total() { return allocations.load(); }
+long onThisThread() { return threadAllocations; }
+} // namespace allocationcounter
 
 void* operator new (std::size_t size)
 {
-    ++allocationCount;
+    ++allocations;
+    ++threadAllocations;
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <atomic>
-
-/** Calls of operator new in this test program so far (the program replaces the global allocation
-    functions in AllocationCounter.cpp). */
-extern std::atomic<long> allocationCount;
+/** Counts calls of the global operator new, which this test program replaces: in all threads, and in
+    the calling thread alone. */
+namespace allocationcounter
+{
+long total();
+long onThisThread();
+} // namespace allocationcounter

@@ -56,9 +56,9 @@ long countWhile (const std::function<void (int)>& change, const std::function<vo
     for (int k = 0; k < blocks; ++k)
     {
         change (k);
-        const long start = allocationCount.load();
+        const long start = allocationcounter::total();
         process();
-        count += allocationCount.load() - start;
+        count += allocationcounter::total() - start;
     }
     return count;
 }

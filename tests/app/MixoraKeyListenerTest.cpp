@@ -1,4 +1,7 @@
 #include <app/MixoraKeyListener.h>
+#include <sync/ThreadStop.h>
+
+#include <support/MessageLoop.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,27 @@ public:
     KeyListenerTest()
     {
         sounds.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+        formats.registerFormat (new juce::WavAudioFormat(), true);
+        background.startThread();
+    }
+
+    ~KeyListenerTest() override
+    {
+        player.stop();
+        stopThreadAndWait (background);
+        take.deleteFile();
+    }
+
+    /** A second of silence for the recordings page's player. */
+    juce::String writeTake()
+    {
+        juce::AudioBuffer<float> silence (2, 48000);
+        silence.clear();
+        juce::WavAudioFormat wav;
+        take.deleteFile();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (take), 48000.0, 2, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+        return take.getFullPathName();
     }
 
     void SetUp() override
@@ -44,7 +68,10 @@ public:
 
     bool pressed (int pad) { return pads.getPad (pad).pressed.get(); }
 
-    FilePlayer player;
+    juce::AudioFormatManager formats;
+    juce::TimeSliceThread background { "Test background" };
+    FilePlayer player { background, formats };
+    juce::File take = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mixora-take", ".wav");
     SmartPads pads;
     MixoraSession::SoundsChannel sounds;
     MixoraKeyListener::UIModeProperty uiMode { UIMode::liveMixer };
@@ -200,11 +227,12 @@ TEST_F (KeyListenerTest, KeyPressedConsumes)
     EXPECT_TRUE (listener->keyPressed (space, nullptr));           // nothing loaded: consumed anyway
     EXPECT_FALSE (player.playing);
 
-    player.fileName.set ("take.wav");
+    player.fileName.set (writeTake());
     EXPECT_TRUE (listener->keyPressed (space, nullptr));
     EXPECT_TRUE (player.playing);
     EXPECT_TRUE (listener->keyPressed (space, nullptr));
-    EXPECT_FALSE (player.playing);
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! player.playing.get(); }));
 
     EXPECT_TRUE (listener->keyPressed (del, nullptr));
     EXPECT_FALSE (listener->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, ctrl, 0), nullptr));

@@ -1,0 +1,147 @@
+#include "LornicMini.h"
+
+#include "EchoGuard.h"
+
+#include <devices/SendHidCommand.h>
+#include <hid/HidDevices.h>
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+constexpr std::uint8_t highPassParameter = 1, inputMuteParameter = 8;
+constexpr std::uint8_t statusReport = 2;
+constexpr std::uint8_t identifyCommand = 0x4C, levelEnabledCommand = 0x44, levelCommand = 0x4D; // 'L', 'D', 'M'
+constexpr std::uint8_t acknowledged = 0x41;
+constexpr std::size_t statusSize = 9;
+} // namespace
+
+LornicMini::LornicMini (HidDevices& hub, int processingActive, int keepAliveMode)
+    : UsbMicrophone (hub), pollMode (keepAliveMode)
+{
+    highPass.changed.connect ([this] (const HighPassFiltrable& v)
+    {
+        if (! refreshing)
+            setParameter (highPassParameter, static_cast<std::uint8_t> (v));
+    });
+    identify.changed.connect ([this] (const bool& v)
+    {
+        if (! refreshing)
+            sendIdentify (v);
+    });
+    inputMute.changed.connect ([this] (const bool& v)
+    {
+        if (refreshing || applyingPoll)
+            return;
+        localChangePending.store (true);
+        setParameter (inputMuteParameter, v ? 1 : 0);
+    });
+    levelSetting.enabled.changed.connect ([this] (const bool& v)
+    {
+        if (refreshing)
+            return;
+        if (v)
+            sendLevel (levelSetting.level.get());
+        sendLevelEnabled (v);
+    });
+    levelSetting.level.changed.connect ([this] (const std::uint8_t& v)
+    {
+        if (! refreshing)
+            sendLevel (v);
+    });
+    finishConstruction (processingActive);
+}
+
+LornicMini::~LornicMini()
+{
+    stopPolling();
+}
+
+bool LornicMini::sendStatus (std::initializer_list<std::uint8_t> payload, std::uint8_t* answer)
+{
+    const int deviceId = attachedDevice();
+    const auto info = hidDevices.getDeviceInfo (deviceId);
+    if (! info || info->productId != 21)
+        return false;
+
+    std::array<std::uint8_t, statusSize> request {}, reply {};
+    std::copy (payload.begin(), payload.end(), request.begin());
+    constexpr auto size = static_cast<std::uint8_t> (statusSize);
+    if (sendHidCommand (statusReport, request[0], request.data(), size, reply.data(), size, deviceId, hidDevices, true,
+                        statusReplyBudgetMs)
+        != HidCommandResult::success)
+        return false;
+    if (reply[1] != acknowledged)
+        return false;
+    if (answer != nullptr)
+        *answer = reply[2];
+    return true;
+}
+
+bool LornicMini::sendIdentify (bool on) { return sendStatus ({ identifyCommand, static_cast<std::uint8_t> (on ? 1 : 0) }, nullptr); }
+
+bool LornicMini::sendLevelEnabled (bool on)
+{
+    const std::uint8_t v = on ? 1 : 0;
+    return sendStatus ({ levelEnabledCommand, 1, v, v }, nullptr);
+}
+
+bool LornicMini::sendLevel (std::uint8_t level) { return sendStatus ({ levelCommand, level }, nullptr); }
+
+bool LornicMini::queryLevelEnabled (bool& on)
+{
+    std::uint8_t answer = 0;
+    if (! sendStatus ({ levelEnabledCommand, 0 }, &answer))
+        return false;
+    on = answer != 0;
+    return true;
+}
+
+bool LornicMini::sendKeepAlive()
+{
+    bool ignored = false;
+    return queryLevelEnabled (ignored);
+}
+
+void LornicMini::attach()
+{
+    if (pollMode != -1)
+    {
+        startPolling (tickIntervalMs);
+        sendKeepAlive();
+    }
+    refresh();
+}
+
+void LornicMini::refresh()
+{
+    const EchoGuard guard (refreshing);
+    std::uint8_t highPassByte = 0;
+    bool on = false;
+    if (! getParameter (highPassParameter, highPassByte) || ! queryLevelEnabled (on))
+        return;
+    highPass.set (static_cast<HighPassFiltrable> (highPassByte));
+    levelSetting.enabled.set (on);
+    levelSetting.level.set (refreshedLevel);
+    identify.set (false);
+}
+
+bool LornicMini::pollDevice (bool applyNow)
+{
+    if (pollMode != -1)
+        sendKeepAlive();
+    std::uint8_t value = 0;
+    if (! getParameter (inputMuteParameter, value))
+        return false;
+    applyOnMessageThread<LornicMini> (getWeakReference(), applyNow, [value] (LornicMini& self) { self.applyPolledInputMute (value); });
+    return true;
+}
+
+void LornicMini::applyPolledInputMute (std::uint8_t value)
+{
+    if (localChangePending.exchange (false))
+        return; // read before the local change was sent
+    const EchoGuard guard (applyingPoll);
+    inputMute.set (value == 1);
+}

@@ -1,0 +1,118 @@
+#include "ZelbinUsb.h"
+
+#include "EchoGuard.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr std::uint8_t highPassParameter = 1, enabledParameter = 3, levelParameter = 4, param5Parameter = 5;
+constexpr std::uint8_t keepAliveParameter = 6, inputMuteParameter = 8;
+
+std::uint8_t cappedHighPass (int value) { return static_cast<std::uint8_t> (std::clamp (value, 0, 1)); }
+} // namespace
+
+ZelbinUsb::ZelbinUsb (HidDevices& hub, int processingActive, int keepAliveMode)
+    : UsbMicrophone (hub), enhancers (hub, &targetDeviceId, &ostrelFxSettings, &ostrelFx, 1), pollMode (keepAliveMode)
+{
+    highPass.changed.connect ([this] (const HighPassFiltrable& v)
+    {
+        if (! refreshing)
+            setParameter (highPassParameter, cappedHighPass (static_cast<int> (v)));
+    });
+    param5Switch.changed.connect ([this] (const bool& v)
+    {
+        if (! refreshing)
+            setParameter (param5Parameter, v ? 1 : 0);
+    });
+    inputMute.changed.connect ([this] (const bool& v)
+    {
+        if (refreshing || applyingPoll)
+            return;
+        localChangePending.store (true);
+        setParameter (inputMuteParameter, v ? 1 : 0);
+    });
+    levelSetting.enabled.changed.connect ([this] (const bool& v)
+    {
+        if (refreshing)
+            return;
+        if (v)
+            setParameter (levelParameter, levelSetting.level.get());
+        setParameter (enabledParameter, v ? 1 : 0);
+    });
+    levelSetting.level.changed.connect ([this] (const std::uint8_t& v)
+    {
+        if (! refreshing)
+            setParameter (levelParameter, v);
+    });
+    finishConstruction (processingActive);
+}
+
+ZelbinUsb::~ZelbinUsb()
+{
+    stopPolling();
+}
+
+bool ZelbinUsb::sendKeepAlive()
+{
+    if (pollMode == -1)
+        return false;
+    keepAlive.stamp();
+    return setParameter (keepAliveParameter, static_cast<std::uint8_t> (pollMode & 0xFF));
+}
+
+void ZelbinUsb::attach()
+{
+    enhancers.active.set (true);
+    startPolling (tickIntervalMs);
+    sendKeepAlive();
+    refresh();
+}
+
+void ZelbinUsb::detach()
+{
+    enhancers.active.set (false);
+}
+
+void ZelbinUsb::refresh()
+{
+    const EchoGuard guard (refreshing);
+    pollDevice (true);
+
+    std::uint8_t enabledByte = 0, levelByte = 0;
+    if (getParameter (enabledParameter, enabledByte) && getParameter (levelParameter, levelByte))
+    {
+        levelSetting.enabled.set (enabledByte == 1);
+        levelSetting.level.set (levelByte);
+    }
+
+    std::uint8_t highPassByte = 0;
+    if (getParameter (highPassParameter, highPassByte))
+    {
+        highPass.set (static_cast<HighPassFiltrable> (cappedHighPass (highPassByte)));
+        param5Switch.set (false);
+    }
+}
+
+bool ZelbinUsb::pollDevice (bool applyNow)
+{
+    std::uint8_t value = 0;
+    if (! getParameter (inputMuteParameter, value))
+        return false;
+    applyOnMessageThread<ZelbinUsb> (getWeakReference(), applyNow, [value] (ZelbinUsb& self) { self.applyPolledInputMute (value); });
+    return true;
+}
+
+void ZelbinUsb::applyPolledInputMute (std::uint8_t value)
+{
+    if (localChangePending.exchange (false))
+        return; // read before the local change was sent
+    const EchoGuard guard (applyingPoll);
+    inputMute.set (value == 1);
+}
+
+void ZelbinUsb::tick()
+{
+    sendKeepAlive();
+    pollDevice (false);
+}

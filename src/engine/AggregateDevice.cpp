@@ -79,6 +79,11 @@ AggregateDevice::AggregateDevice (Services services)
         // nothing is remembered or changed.
         using platform::audio::DataFlow;
         using platform::audio::EndpointRole;
+        savedDefaultEndpoints = { platform::audio::getDefaultEndpoint (audioSystem, DataFlow::capture, EndpointRole::console),
+                                  platform::audio::getDefaultEndpoint (audioSystem, DataFlow::render, EndpointRole::console),
+                                  platform::audio::getDefaultEndpoint (audioSystem, DataFlow::capture, EndpointRole::communications),
+                                  platform::audio::getDefaultEndpoint (audioSystem, DataFlow::render, EndpointRole::communications) };
+
         auto& buffers = AudioExchangeBuffers::get();
         buffers.zeroPlanes();
         for (auto& ring : buffers.endpointRings)
@@ -128,6 +133,11 @@ AggregateDevice::~AggregateDevice()
     stopThreadAndWait (*this);
 
     closeMonitorDevice();
+
+    for (size_t i = 0; i < savedDefaultEndpoints.size(); ++i)
+        if (savedDefaultEndpoints[i].has_value())
+            platform::audio::setDefaultEndpointForDevice (*savedDefaultEndpoints[i], i < 2 ? platform::audio::EndpointRole::console
+                                                                                             : platform::audio::EndpointRole::communications);
 
     for (const auto& [key, level] : savedVolumes)
         platform::audio::setEndpointVolume (audioSystem, key, level);
@@ -205,10 +215,7 @@ void AggregateDevice::driftControl (std::uint32_t frames, std::uint32_t mask)
     {
         if ((mask & bit (k)) == 0)
             continue;
-        auto& fifo = *captureFifos[static_cast<size_t> (k)];
-        fifo.updateFillStatistics (static_cast<float> (fifo.estimatedFill()));
-        fifo.updateRatio (2.5 * b, false);
-        fifo.skipAheadCapture (b, reconfig);
+        captureFifos[static_cast<size_t> (k)]->driftStep (b, reconfig);
     }
 }
 

@@ -172,6 +172,9 @@ private:
     std::unique_ptr<juce::AudioDeviceManager> audioDeviceManager;
     std::unique_ptr<SingleDeviceCallback> singleDeviceCallback;
     std::unique_ptr<VirtualDriverClient> virtualDriver;
+    /** The system's default endpoints at start: capture and render for the console role, then for
+        the communications role; none where the audio system keeps no defaults. */
+    std::array<std::optional<platform::audio::AudioEndpointInfo>, 4> savedDefaultEndpoints;
     std::map<juce::String, float> savedVolumes;
     std::unique_ptr<KsDeviceSet> ksDevices;
 

@@ -44,6 +44,13 @@ void AggregateDevice::Fifo::updateRatio (double x, bool render) noexcept
     ratio.store (std::clamp (0.99 * r + 0.01 * target, minRatio, maxRatio), std::memory_order_relaxed);
 }
 
+void AggregateDevice::Fifo::driftStep (int frames, bool reconfiguring) noexcept
+{
+    updateFillStatistics (static_cast<float> (estimatedFill()));
+    updateRatio (2.5 * frames, false);
+    skipAheadCapture (frames, reconfiguring);
+}
+
 void AggregateDevice::Fifo::skipAheadCapture (int frames, bool reconfiguring) noexcept
 {
     const auto queued = getFill() / ringChannels;

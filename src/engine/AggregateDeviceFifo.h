@@ -40,6 +40,9 @@ public:
     void updateFillStatistics (float fill) noexcept;
     /** One controller step towards holding targetOffset samples on average. */
     void updateRatio (double targetOffset, bool render) noexcept;
+    /** The clock's drift control on a capture ring, once per block of frames before it is read: fill
+        statistics, ratio (holding 2.5 blocks) and skip-ahead. */
+    void driftStep (int frames, bool reconfiguring) noexcept;
     /** The clock's skip-ahead on a capture ring: cuts 7 queued blocks (3 while reconfiguring) of
         frames back to 3 (2). */
     void skipAheadCapture (int frames, bool reconfiguring) noexcept;

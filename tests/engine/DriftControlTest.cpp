@@ -66,10 +66,8 @@ struct CardRun
                     fifo.writeStereo (left.data(), right.data(), frames);
                 else
                 {
-                    fifo.updateFillStatistics (static_cast<float> (fifo.estimatedFill()));
-                    fifo.updateRatio (2.5 * frames, false);
                     const auto before = fifo.getSkippedSamples();
-                    fifo.skipAheadCapture (frames, false);
+                    fifo.driftStep (frames, false);
                     cuts += fifo.getSkippedSamples() != before ? 1 : 0;
                     underruns += fifo.getFill() < 2 * frames ? 1 : 0;
                     fifo.readStereo (left.data(), right.data(), frames, frames);

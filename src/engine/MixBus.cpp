@@ -52,17 +52,17 @@ void MixBus::sumSources (int n) noexcept
     sumInto (sources, bus, n);
 }
 
-StereoChannelStrip* MixBus::getStrip (int channelType) const
+StereoChannelStrip* MixBus::getStrip (MixerChannelTypeMixora channelType) const
 {
     const auto it = strips.find (channelType);
     return it == strips.end() ? nullptr : it->second.get();
 }
 
-int MixBus::stripKindForChannel (int channelType) noexcept
+int MixBus::stripKindForChannel (MixerChannelTypeMixora channelType) noexcept
 {
-    if (channelType == 0)
+    if (channelType == MixerChannelTypeMixora::mic1)
         return 1;
-    if (channelType == 7 || channelType == 8)
+    if (channelType == MixerChannelTypeMixora::system || channelType == MixerChannelTypeMixora::chat)
         return 2;
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioEngineParams.h"
+#include "MixerChannelTypeMixora.h"
 #include "StereoChannelStrip.h"
 
 #include <map>
@@ -16,7 +17,7 @@ class MixBus
 {
 public:
     /** The mixer's input strips, keyed by channel type. */
-    using InputStrips = std::map<int, std::unique_ptr<InputChannelStrip>>;
+    using InputStrips = std::map<MixerChannelTypeMixora, std::unique_ptr<InputChannelStrip>>;
 
     virtual ~MixBus();
 
@@ -28,14 +29,14 @@ public:
     /** bus = the sum of the non-silent sources, copying into a still-silent bus; silent when all are. */
     void sumSources (int n) noexcept;
     /** The strip of a channel type, or null. */
-    StereoChannelStrip* getStrip (int channelType) const;
+    StereoChannelStrip* getStrip (MixerChannelTypeMixora channelType) const;
 
     /** 1 for the first microphone (type 0), 2 for system and chat (7 and 8), 0 for the rest. */
-    static int stripKindForChannel (int channelType) noexcept;
+    static int stripKindForChannel (MixerChannelTypeMixora channelType) noexcept;
 
     std::vector<juce::AudioBuffer<float>*> sources;   // each strip's outputBuffer, in channel-type order
     juce::AudioBuffer<float> bus;
-    std::map<int, std::unique_ptr<StereoChannelStrip>> strips;
+    std::map<MixerChannelTypeMixora, std::unique_ptr<StereoChannelStrip>> strips;
 
 protected:
     MixBus() = default;

@@ -37,13 +37,13 @@ void MixMinusStereo::prepare (std::uint64_t n)
 }
 
 template <typename Bus>
-void MixMinusStereo::fillSlots (Slot (&slots)[slotCount], const Bus& bus, int excludedType,
+void MixMinusStereo::fillSlots (Slot (&slots)[slotCount], const Bus& bus, MixerChannelTypeMixora excludedType,
                                 bool listenedOnly) const noexcept
 {
     for (auto& s : slots)
         s = { silenceBuffer, 0.0f, true };
 
-    auto fill = [&] (Slot& slot, int type, bool neverMuted) {
+    auto fill = [&] (Slot& slot, MixerChannelTypeMixora type, bool neverMuted) {
         const auto* strip = bus.getStrip (type);
         if (strip == nullptr || ! strip->source->subtractInMixMinus.value)
             return;
@@ -102,7 +102,8 @@ void MixMinusStereo::applyMute (juce::AudioBuffer<float>& output) noexcept
     fadeMute.process (output);
 }
 
-void MixMinusStereo::processMix (const Mix& mix, int excludedType, juce::AudioBuffer<float>& output, int n) noexcept
+void MixMinusStereo::processMix (const Mix& mix, MixerChannelTypeMixora excludedType, juce::AudioBuffer<float>& output,
+                                 int n) noexcept
 {
     muteRelay.drain();
 
@@ -112,7 +113,8 @@ void MixMinusStereo::processMix (const Mix& mix, int excludedType, juce::AudioBu
     applyMute (output);
 }
 
-void MixMinusStereo::processStream (const StreamMix& stream, int excludedType, juce::AudioBuffer<float>& output,
+void MixMinusStereo::processStream (const StreamMix& stream, MixerChannelTypeMixora excludedType,
+                                    juce::AudioBuffer<float>& output,
                                     int n) noexcept
 {
     muteRelay.drain();

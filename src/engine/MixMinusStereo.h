@@ -3,6 +3,7 @@
 #include "AudioEngineParams.h"
 #include "ChannelLevelControl.h"
 #include "InPlaceMuteControl.h"
+#include "MixerChannelTypeMixora.h"
 #include "ParameterRelay.h"
 
 #include <memory>
@@ -32,10 +33,11 @@ public:
     void prepare (std::uint64_t n);
 
     /** output = mix's bus minus the excluded channel and the extra types, then the fade mute. */
-    void processMix (const Mix& mix, int excludedType, juce::AudioBuffer<float>& output, int n) noexcept;
+    void processMix (const Mix& mix, MixerChannelTypeMixora excludedType, juce::AudioBuffer<float>& output, int n) noexcept;
     /** output = the stream mix's listen bus minus the listened excluded channel (whatever its mute)
         and the listened extra types. */
-    void processStream (const StreamMix& stream, int excludedType, juce::AudioBuffer<float>& output, int n) noexcept;
+    void processStream (const StreamMix& stream, MixerChannelTypeMixora excludedType, juce::AudioBuffer<float>& output,
+                        int n) noexcept;
     /** output = (chatBus - chatOutput) * (1 - g) + (listenBus - chatPreMute) * g, g the crossfade, then
         the fade mute. */
     void processChat (const juce::AudioBuffer<float>& chatBus, const juce::AudioBuffer<float>& listenBus,
@@ -61,7 +63,7 @@ public:
     std::vector<std::unique_ptr<ChannelRecord>> records;
     /** Channels taken out besides the excluded one; only the first six count. Replaced on the message
         thread only while the mix tick is held off. */
-    std::vector<int> extraTypes;
+    std::vector<MixerChannelTypeMixora> extraTypes;
     juce::AudioBuffer<float> sum;
 
 private:
@@ -73,7 +75,7 @@ private:
     };
 
     template <typename Bus>
-    void fillSlots (Slot (&slots)[slotCount], const Bus& bus, int excludedType, bool listenedOnly) const noexcept;
+    void fillSlots (Slot (&slots)[slotCount], const Bus& bus, MixerChannelTypeMixora excludedType, bool listenedOnly) const noexcept;
     void subtract (const Slot (&slots)[slotCount], const juce::AudioBuffer<float>& from,
                    juce::AudioBuffer<float>& output, int n) noexcept;
     void applyMute (juce::AudioBuffer<float>& output) noexcept;

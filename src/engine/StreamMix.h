@@ -23,7 +23,10 @@ public:
     void sumVoiceFree (int n) noexcept;
 
     /** Whether a channel type's strip feeds the voice-free sum: every type above 6 except chat (8). */
-    static bool isVoiceFree (int channelType) noexcept { return channelType > 6 && channelType != 8; }
+    static bool isVoiceFree (MixerChannelTypeMixora channelType) noexcept
+    {
+        return toIndex (channelType) > toIndex (MixerChannelTypeMixora::sounds) && channelType != MixerChannelTypeMixora::chat;
+    }
 
     juce::AudioBuffer<float> listenBus;
     juce::AudioBuffer<float> streamOutput;   // bus, or voiceFreeSum while the back channel holds

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <engine/AudioEngineParams.h>
+#include <engine/MixerChannelTypeMixora.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,6 +12,9 @@ namespace mixer_test
 {
 constexpr double rate = 48000.0;
 constexpr int block = 240;
+
+/** A channel type by its number. */
+constexpr MixerChannelTypeMixora ch (int type) noexcept { return static_cast<MixerChannelTypeMixora> (type); }
 
 /** Engine parameters at 48 kHz with 240-frame blocks. */
 struct Params

@@ -80,7 +80,8 @@ void ringJuce (benchmark::State& state)
     }
 }
 
-/** A stereo card's capture callback: resampling at a ratio off 1 into the ring, then the clock's read. */
+/** A stereo card's capture callback: resampling at a ratio off 1 into the ring (emptied again, which
+    costs one index store). */
 void resamplerOurs (benchmark::State& state)
 {
     const auto frames = static_cast<int> (state.range (0));
@@ -88,7 +89,6 @@ void resamplerOurs (benchmark::State& state)
     std::vector<float> card (static_cast<size_t> (2 * frames));
     for (size_t i = 0; i < l.size(); ++i)
         card[2 * i] = card[2 * i + 1] = l[i];
-    std::vector<float> outL (l.size() + 8), outR (l.size() + 8);
     AggregateDevice::Fifo fifo;
     fifo.reset (48000.0);
     fifo.deviceChannels = 2;
@@ -97,12 +97,12 @@ void resamplerOurs (benchmark::State& state)
     for (auto _ : state)
     {
         AggregateDevice::Fifo::captureCallback (card.data(), static_cast<unsigned> (card.size()), 1.0, &fifo);
-        fifo.readStereo (outL.data(), outR.data(), std::min (fifo.getFill() / 2, frames + 8), 0);
-        benchmark::DoNotOptimize (outL.data());
+        fifo.skip (fifo.getFill());
+        benchmark::DoNotOptimize (&fifo);
     }
 }
 
-/** JUCE's linear interpolator on the same block and ratio, both channels, then the same copy. */
+/** JUCE's linear interpolator on the same block and ratio, both channels into planes. */
 void resamplerJuce (benchmark::State& state)
 {
     const auto frames = static_cast<int> (state.range (0));

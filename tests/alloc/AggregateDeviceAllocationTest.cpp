@@ -57,6 +57,8 @@ TEST (AggregateDeviceAllocation, TickRingsAndDeviceCallbacksAllocateNothing)
             return info;
         },
         ioDevices, session, cards, std::move (driver), [] (const auto&) { return std::string ("mixora_sink"); }, false });
+    for (size_t i = 0; i < device.getKsDevices().size(); ++i)
+        device.getKsDevices().getDevice (i)->stop(); // unpaced null PCMs; this thread plays the cards
     ASSERT_NE (device.getActiveMask() & (1u << 15), 0u);
     ASSERT_TRUE (device.isUsb2OutPresent());
 

@@ -82,6 +82,15 @@ struct Rig
                 return e.key == renderToFile && e.flow == platform::audio::DataFlow::render ? "mixora_render" : "mixora_sink";
             },
             false });
+        stopCards();
+    }
+
+    /** The null PCMs run unpaced: their threads stop once the set is built, and tests that need a
+        card's side call its callbacks themselves. */
+    void stopCards()
+    {
+        for (size_t i = 0; i < device->getKsDevices().size(); ++i)
+            device->getKsDevices().getDevice (i)->stop();
     }
 
     const AggregateDevice::IOEntry* entry (int id) const
@@ -349,6 +358,7 @@ TEST (AggregateDeviceSet, VolumesTakenOverOnceAndGivenBackAndNoMonitorUnmutesNot
         EXPECT_TRUE (rig.unmuted (1));
         rig.device->rebuildDeviceSet ({});
         rig.device->rebuildDeviceSet ({});
+        rig.stopCards();
         EXPECT_EQ (rig.device->getSavedVolumes().size(), 1u);
         EXPECT_FLOAT_EQ (rig.device->getSavedVolumes().at (keyB), -6.0f);
         EXPECT_FALSE (rig.unmuted (5)) << "no monitor output: the headphones stay muted";
@@ -421,7 +431,8 @@ TEST (AggregateDeviceDriver, LatencyReopensEndpointsAndTheTickRoutesThem)
 
 // Many blocks through every kind of slot under the sanitizers: a one- and a three-channel render
 // card, the console on a two-channel card, and a card that is both a slot and the monitor output,
-// which receives the monitor mix.
+// which receives the monitor mix. The test thread plays the cards' part, on buffers of exactly each
+// card's size.
 TEST (AggregateDeviceDriver, TenThousandBlocksThroughEveryKindOfSlot)
 {
     Rig rig;
@@ -432,9 +443,9 @@ TEST (AggregateDeviceDriver, TenThousandBlocksThroughEveryKindOfSlot)
     rig.session.otherDevice (3, keyOther, 2, 3);     // another maker's card, also the monitor output
     rig.session.virtualIds = { 7, 9, 10, 11, 12 };
     rig.settings.outputDevice.set ("Interface, USB Audio");
-    rig.renderToFile = keyOther;
     rig.start (true, 960);
     ASSERT_EQ (rig.device->getMonitorHereSlot(), 3);
+    ASSERT_EQ (rig.device->getKsDevices().size(), 8u);
     waitOutReconfiguring (*rig.device);
 
     const auto monitorOut = rig.entry (15)->outputs;
@@ -445,24 +456,41 @@ TEST (AggregateDeviceDriver, TenThousandBlocksThroughEveryKindOfSlot)
                     out[c][i] = c == monitorOut[0] || c == monitorOut[1] ? 0.5f : (in[c] != nullptr ? in[c][i] : 0.0f);
     };
 
+    struct Card
+    {
+        int slot, capture, render;
+        std::vector<float> in, out;
+    };
+    std::vector<Card> slots { { 0, 1, 1, {}, {} }, { 1, 1, 3, {}, {} }, { 2, 2, 2, {}, {} }, { 3, 2, 2, {}, {} } };
+    for (auto& c : slots)
+    {
+        c.in.assign (static_cast<size_t> (240 * c.capture), 0.25f);
+        c.out.assign (static_cast<size_t> (240 * c.render), 0.0f);
+    }
+
     std::int64_t now = 3'000'000'000;
     rig.device->clockPass (now);
     std::vector<float> endpoint (480, 0.1f);
     int ticked = 0;
+    float monitorPeak = 0.0f;
     for (int block = 0; block < 10'000; ++block)
     {
-        ticked += tickBlocks (*rig.device, 1, now);
-        for (int e = 0; e < 8; ++e)
+        for (auto& c : slots)
+            AggregateDevice::Fifo::captureCallback (c.in.data(), static_cast<unsigned> (c.in.size()), 1.0, &rig.device->getCaptureFifo (c.slot));
+        for (int e = 2; e < 8; ++e)
             AggregateDevice::virtualEndpointCallback (rig.device.get(), e, 2, endpoint.data(), 480);
-        if (block % 500 == 0)
-            std::this_thread::yield(); // let the card threads drain
+
+        ticked += tickBlocks (*rig.device, 1, now);
+
+        for (auto& c : slots)
+        {
+            AggregateDevice::Fifo::renderCallback (c.out.data(), static_cast<unsigned> (c.out.size()), 1.0, &rig.device->getRenderFifo (c.slot));
+            if (c.slot == 3)
+                monitorPeak = std::max (monitorPeak, *std::max_element (c.out.begin(), c.out.end()));
+        }
+        for (int e = 0; e < 2; ++e)
+            AggregateDevice::virtualEndpointCallback (rig.device.get(), e, 2, endpoint.data(), 480);
     }
     EXPECT_EQ (ticked, 10'000);
-    rig.device.reset();
-
-    // The monitor card played the monitor mix: non-zero samples reached its PCM.
-    juce::MemoryBlock played;
-    rig.pcms.file ("out.raw").loadFileAsData (played);
-    const auto* bytes = static_cast<const std::uint8_t*> (played.getData());
-    EXPECT_TRUE (std::any_of (bytes, bytes + played.getSize(), [] (std::uint8_t b) { return b != 0; }));
+    EXPECT_FLOAT_EQ (monitorPeak, 0.5f) << "the monitor mix reaches the card that is also a slot";
 }

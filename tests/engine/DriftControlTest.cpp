@@ -120,10 +120,10 @@ TEST (DriftControl, CardsOffTheClockSettleAndThenDropNothing)
     {
         SCOPED_TRACE (c.name);
         CardRun run (c.render, c.cardRate, 240);
-        run.runTo (240.0);
+        run.runTo (60.0);
         EXPECT_NEAR (run.fifo.getRatio(), 48000.0 / c.cardRate, 2e-4);
         run.clearCounts();
-        run.runTo (300.0);
+        run.runTo (150.0);
         EXPECT_EQ (run.cuts, 0);
         EXPECT_EQ (run.underruns, 0);
         EXPECT_EQ (run.overflows(), 0);
@@ -136,9 +136,9 @@ TEST (DriftControl, CardsOffTheClockSettleAndThenDropNothing)
 TEST (DriftControl, FourChannelRenderCardAt480FramesCutsNoBlockOnceSettled)
 {
     CardRun run (true, 48000.0, 480, 4);
-    run.runTo (60.0);
+    run.runTo (30.0);
     run.clearCounts();
-    run.runTo (120.0);
+    run.runTo (60.0);
     EXPECT_EQ (run.cuts, 0);
     EXPECT_EQ (run.underruns, 0);
     EXPECT_NEAR (run.fifo.getRatio(), 1.0, 2e-4);

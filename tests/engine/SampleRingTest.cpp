@@ -133,35 +133,46 @@ TEST (SampleRing, EstimatedFillAddsWhatTheProducerShouldHaveWrittenSince)
 // this too).
 TEST (SampleRing, ProducerAndConsumerThreadsKeepEverySampleInOrder)
 {
+    // Each side moves as many whole blocks as the ring allows before it yields.
     constexpr int blocks = 1'000'000, frames = 4;
     SampleRing ring (2);
     std::thread producer ([&] {
         float l[frames], r[frames];
-        for (int b = 0; b < blocks; ++b)
+        int b = 0;
+        while (b < blocks)
         {
+            if (ring.getFree() < 2 * frames)
+            {
+                std::this_thread::yield();
+                continue;
+            }
             for (int i = 0; i < frames; ++i)
             {
                 l[i] = static_cast<float> ((b * frames + i) & 0xfffff);
                 r[i] = -l[i];
             }
-            while (ring.getFree() < 2 * frames)
-                std::this_thread::yield();
             ring.writeStereo (l, r, frames);
+            ++b;
         }
     });
 
     int errors = 0;
     float l[frames], r[frames];
-    for (int b = 0; b < blocks; ++b)
+    int b = 0;
+    while (b < blocks)
     {
-        while (ring.getFill() < 2 * frames)
+        if (ring.getFill() < 2 * frames)
+        {
             std::this_thread::yield();
+            continue;
+        }
         ring.readStereo (l, r, frames, 0);
         for (int i = 0; i < frames; ++i)
         {
             const auto expected = static_cast<float> ((b * frames + i) & 0xfffff);
             errors += (l[i] != expected || r[i] != -expected) ? 1 : 0;
         }
+        ++b;
     }
     producer.join();
     EXPECT_EQ (errors, 0);

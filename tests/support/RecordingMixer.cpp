@@ -2,6 +2,25 @@
 
 #include <algorithm>
 
+namespace
+{
+// Built by appending: GCC 12 warns falsely about a literal + std::to_string in optimised builds.
+std::string call (const char* name, int a)
+{
+    std::string text (name);
+    text += ' ';
+    text += std::to_string (a);
+    return text;
+}
+
+std::string call (const char* name, int a, bool b)
+{
+    auto text = call (name, a);
+    text += b ? " 1" : " 0";
+    return text;
+}
+} // namespace
+
 namespace testsupport
 {
 void RecordingMixer::render (float* const* inputs, float* const* outputs, int numFrames)
@@ -19,23 +38,26 @@ void RecordingMixer::setExcludedInputs (const ExcludedInputs& inputs)
     excluded = inputs;
     std::string text = "excluded";
     for (auto t : inputs)
-        text += " " + std::to_string (toIndex (t));
+    {
+        text += ' ';
+        text += std::to_string (toIndex (t));
+    }
     calls.push_back (text);
 }
 
 void RecordingMixer::refreshMixMinusLists() { calls.push_back ("duplicates"); }
 
-void RecordingMixer::setDuckingSource (int channelType) { calls.push_back ("ducking " + std::to_string (channelType)); }
+void RecordingMixer::setDuckingSource (int channelType) { calls.push_back (call ("ducking", channelType)); }
 
 void RecordingMixer::setInputStereo (MixerChannelTypeMixora input, bool stereo)
 {
-    calls.push_back ("stereo " + std::to_string (toIndex (input)) + (stereo ? " 1" : " 0"));
+    calls.push_back (call ("stereo", toIndex (input), stereo));
 }
 
-void RecordingMixer::setCensorExemptOutput (int headphoneIndex) { calls.push_back ("exempt " + std::to_string (headphoneIndex)); }
+void RecordingMixer::setCensorExemptOutput (int headphoneIndex) { calls.push_back (call ("exempt", headphoneIndex)); }
 
 void RecordingMixer::setInputEnabled (MixerChannelTypeMixora input, bool enabled)
 {
-    calls.push_back ("enabled " + std::to_string (toIndex (input)) + (enabled ? " 1" : " 0"));
+    calls.push_back (call ("enabled", toIndex (input), enabled));
 }
 } // namespace testsupport

@@ -338,10 +338,10 @@ def scenario_startup(x, program, home, out, **_):
 def check_docked_icon(x, path):
     """The X tray shows the icon at the size it gives (trayer: its panel's height), never a sliver:
     the picture's blue spans at least 16 columns of the screenshot, which is kept at path."""
-    icon = wait_for(lambda: [i for i in x.tray_icons() if i[2] >= 16], 10)
-    check(icon, "the docked icon is %s wide, not at least 16 px" % [i[2] for i in x.tray_icons()])
+    icon = wait_for(lambda: [i for i in x.tray_icons() if i[2] >= 16 and i[2] == i[3]], 10)
+    check(icon, "the docked icon is %s, not square at the tray's height and at least 16 px wide"
+          % ["%dx%d" % i[2:] for i in x.tray_icons()])
     left, top, width, height = icon[0]
-    check(width == height, "the docked icon is %dx%d, not square at the tray's height" % (width, height))
     time.sleep(0.3)   # the first paint after the tray's resize
     picture = x.screenshot(path)
     columns = [cx for cx in range(left, left + width)

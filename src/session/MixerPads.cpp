@@ -73,7 +73,7 @@ MixerPads::MixerPads (SmartPads& pads, juce::AudioFormatManager& formats, AudioE
             continue;
 
         modeConnections[0][(size_t) i] = pad->mode.before.connect ([this, i] (SmartPad::ModeType) { detachPad (i); });
-        modeConnections[1][(size_t) i] = pad->mode.changed.connect ([this, i] (SmartPad::ModeType m) { attachPad (i, m); });
+        modeConnections[1][(size_t) i] = pad->mode.changed.connect ([this, i] (SmartPad::ModeType m) { attachPad (i, m, true); });
     }
 
     LocalProperty<bool>* flags[] = { &censorActive, &trashTalkActive, &backChannelActive, &duckingActive, &fadeExcludesHost };
@@ -87,10 +87,11 @@ MixerPads::MixerPads (SmartPads& pads, juce::AudioFormatManager& formats, AudioE
     setSampleRate (engineParams.sampleRate.get());
     setBlockSize (engineParams.blockSize.get());
 
-    // Pads that are mixer-action pads already (a model loaded before this engine) take part too.
+    // Pads that are mixer-action pads already (a model loaded before this engine) take part too,
+    // keeping the trigger modes and fade times they were loaded with.
     for (int i = 0; i < SmartPads::numPads; ++i)
         if (auto* pad = padAt (i))
-            attachPad (i, pad->mode.get());
+            attachPad (i, pad->mode.get(), false);
 
     thread.startThread();
 }
@@ -133,7 +134,7 @@ bool MixerPads::removeFrom (ActionGroup& group, int index)
     return true;
 }
 
-void MixerPads::attachPad (int index, SmartPad::ModeType mode)
+void MixerPads::attachPad (int index, SmartPad::ModeType mode, bool giveDefaults)
 {
     auto* pad = padAt (index);
     if (pad == nullptr || mode != SmartPad::ModeType::mixerAction)
@@ -142,7 +143,9 @@ void MixerPads::attachPad (int index, SmartPad::ModeType mode)
     padConnections[0][(size_t) index] = pad->mixerAction.before.connect ([this, index] (Action) { leaveGroup (index); });
     padConnections[1][(size_t) index] = pad->mixerAction.changed.connect ([this, index] (Action) { applyActionDefaults (index); });
     padConnections[2][(size_t) index] = pad->active.changed.connect ([this, index] (bool a) { onActiveChanged (index, a); });
-    applyActionDefaults (index);
+
+    if (giveDefaults)
+        applyActionDefaults (index);
 
     if (pad->active.get())
         onActiveChanged (index, true);

@@ -96,7 +96,7 @@ private:
         MixerPads& owner;
     };
 
-    void attachPad (int index, SmartPad::ModeType mode);
+    void attachPad (int index, SmartPad::ModeType mode, bool giveDefaults);
     void detachPad (int index);
     void leaveGroup (int index);
     void onActiveChanged (int index, bool isActive);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -67,11 +68,19 @@ TEST (PadEnginesAllocation, RenderCensorAndFadeAllocateNothing)
 
         juce::AudioBuffer<float> bus (2, 64), censorBus (2, 64), gains (1, 64);
         long counted = 0;
-        int rendered = 0;
+        juce::uint64 rendered = 0;   // samples the sound pads' players delivered
+        const auto positionSum = [&sounds]
+        {
+            juce::uint64 sum = 0;
+            for (int i = 0; i < 62; ++i)
+                sum += sounds.getPlayer (i).getPosition();
+            return sum;
+        };
 
         for (int n = 0; n < 10000; ++n)
         {
-            // Outside the counted part: start over at the end, wait for the read-ahead.
+            // Outside the counted part: start over at the end, give the read-ahead up to 2 ms. A player
+            // that is not ready yet renders its starved path, which must not allocate either.
             for (int i = 0; i < 62; ++i)
             {
                 auto& player = sounds.getPlayer (i);
@@ -80,22 +89,24 @@ TEST (PadEnginesAllocation, RenderCensorAndFadeAllocateNothing)
                     player.stop();
                     player.play();
                 }
-
-                const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-                while (! AudioStream::hasReady (player.getStream().getNumReady(), 64) && juce::Time::getMillisecondCounter() < deadline)
-                    std::this_thread::yield();
             }
 
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (2);
+            for (int i = 0; i < 62; ++i)
+                while (! AudioStream::hasReady (sounds.getPlayer (i).getStream().getNumReady(), 64) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+
+            const auto positionsBefore = positionSum();
             const long before = allocationcounter::onThisThread();
             sounds.renderNextBlock (bus);
             mixer.renderCensor (censorBus);
             mixer.processFade (gains);
             counted += allocationcounter::onThisThread() - before;
-            rendered += bus.getMagnitude (0, 64) > 0.0f ? 1 : 0;
+            rendered += positionSum() - positionsBefore;
         }
 
         EXPECT_EQ (counted, 0);
-        EXPECT_GT (rendered, 9000);
+        EXPECT_GT (rendered, 62u * 64u * 10000u / 2u);   // most blocks went through every player
         EXPECT_EQ (gains.getSample (0, 63), 0.0f);   // the half-second fade has ended
     }
 

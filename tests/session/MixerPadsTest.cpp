@@ -121,6 +121,27 @@ TEST (MixerPads, ChoosingAnActionGivesItsDefaults)
     }
 }
 
+TEST (MixerPads, PadsLoadedBeforehandKeepTheirSettings)
+{
+    SmartPads pads;
+    auto& pad = pads.getPad (2);
+    pad.mode = SmartPad::ModeType::mixerAction;
+    pad.mixerAction = Action::fadeInOut;
+    pad.fadeOutSeconds = 0.0f;
+    pad.triggerMode = Trigger::momentary;
+
+    juce::AudioFormatManager formats;
+    auto params = engineAt (48000.0);
+    MixerPads mixer (pads, formats, params);
+    EXPECT_EQ (pad.fadeOutSeconds.get(), 0.0f);
+    EXPECT_EQ (pad.triggerMode.get(), Trigger::momentary);
+
+    pad.active = true;
+    juce::AudioBuffer<float> gains (1, 16);
+    mixer.processFade (gains);
+    EXPECT_EQ (gains.getSample (0, 0), 0.0f);
+}
+
 TEST (MixerPads, FlagsFollowTheirGroupsAndUnknownActionsChangeNothing)
 {
     Rig rig;

@@ -195,8 +195,11 @@ void SoundPads::onActiveChanged (int index, bool isActive)
     {
         if (player.getLengthInSamples() > 0)
         {
-            if (player.fadeInStart >= (double) player.progress.get())
-                player.setPosition ((juce::int64) (player.fadeInStart * (double) player.getLengthInSamples()));
+            // The live position, not the progress that the player's timer copies 50 ms late: a pad
+            // paused just after its start would otherwise start over.
+            const auto length = player.getLengthInSamples();
+            if (player.fadeInStart >= (double) player.getPosition() / (double) length)
+                player.setPosition ((juce::int64) (player.fadeInStart * (double) length));
 
             player.play();
         }

@@ -60,16 +60,25 @@ struct Rig
         pad.pressed = false;
     }
 
-    void play (int ms)
+    void play (int ms) { playUntil ([] { return false; }, ms); }
+
+    /** Renders in real time until condition holds or timeoutMs passes; whether it held. On a loaded
+        machine the read-ahead may lag: tests wait for positions, not for times. */
+    bool playUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
     {
         juce::AudioBuffer<float> block (2, 480);
         const auto start = juce::Time::getMillisecondCounter();
 
-        for (int b = 0; (int) (juce::Time::getMillisecondCounter() - start) < ms; ++b)
+        for (int b = 0; ! condition(); ++b)
         {
+            if ((int) (juce::Time::getMillisecondCounter() - start) >= timeoutMs)
+                return false;
+
             runMessageLoopUntil ([&] { return (int) (juce::Time::getMillisecondCounter() - start) >= b * 10; }, 1000);
             sounds.renderNextBlock (block);
         }
+
+        return true;
     }
 
     juce::uint64 position (int pad) { return sounds.getPlayer (pad).getPosition(); }
@@ -96,18 +105,16 @@ TEST (SoundPads, PlayersFollowTheirPads)
               auto& pad = rig.soundPad (0, rig.sine ("a.wav", 3.0), Press::toggle);
               pad.replay = false;
               Rig::tap (pad);
-              rig.play (300);
+              ASSERT_TRUE (rig.playUntil ([&] { return rig.position (0) > 4800; }));
               Rig::tap (pad);
               EXPECT_FALSE (pad.active.get());
               EXPECT_FALSE (rig.sounds.getPlayer (0).isPlaying());
               const auto paused = rig.position (0);
-              EXPECT_GT (paused, 48000u / 10);
               rig.play (100);
               Rig::tap (pad);
               EXPECT_TRUE (rig.sounds.getPlayer (0).isPlaying());
               EXPECT_EQ (rig.position (0), paused);
-              rig.play (100);
-              EXPECT_GT (rig.position (0), paused);
+              EXPECT_TRUE (rig.playUntil ([&] { return rig.position (0) > paused; }));
           } },
         { "toggle with replay starts again at the region start", [] (Rig& rig)
           {
@@ -115,13 +122,12 @@ TEST (SoundPads, PlayersFollowTheirPads)
               pad.envStart = 0.25f;
               Rig::tap (pad);
               EXPECT_EQ (rig.position (0), 36000u);
-              rig.play (300);
+              ASSERT_TRUE (rig.playUntil ([&] { return rig.position (0) > 40800; }));
               Rig::tap (pad);
               EXPECT_EQ (rig.position (0), 0u);
               Rig::tap (pad);
               EXPECT_EQ (rig.position (0), 36000u);
-              rig.play (100);
-              EXPECT_GT (rig.position (0), 36000u);
+              EXPECT_TRUE (rig.playUntil ([&] { return rig.position (0) > 36000u; }));
               EXPECT_TRUE (pad.active.get());
           } },
         { "one shot with loop does not loop and restarts at each release", [] (Rig& rig)
@@ -130,12 +136,11 @@ TEST (SoundPads, PlayersFollowTheirPads)
               pad.loop = true;
               EXPECT_FALSE (rig.sounds.getPlayer (0).looping.get());
               Rig::tap (pad);
-              rig.play (150);
+              ASSERT_TRUE (rig.playUntil ([&] { return rig.position (0) > 4800; }));
               const auto midway = rig.position (0);
               Rig::tap (pad);
               EXPECT_LT (rig.position (0), midway);
-              rig.play (800);
-              EXPECT_FALSE (pad.active.get());
+              EXPECT_TRUE (rig.playUntil ([&] { return ! pad.active.get(); }));   // the end, once
               EXPECT_FALSE (rig.sounds.getPlayer (0).isPlaying());
           } },
         { "hold with loop repeats while held and stops on release", [] (Rig& rig)
@@ -144,7 +149,16 @@ TEST (SoundPads, PlayersFollowTheirPads)
               pad.loop = true;
               EXPECT_TRUE (pad.replay.get());   // hold restarts
               pad.pressed = true;
-              rig.play (1000);
+              juce::uint64 furthest = 0;
+              EXPECT_TRUE (rig.playUntil ([&]
+              {
+                  const auto p = rig.position (0);
+                  const bool wrapped = p + 4800 < furthest;
+                  furthest = std::max (furthest, p);
+                  return wrapped;
+              }));
+              EXPECT_GT (furthest, 12000u);
+              rig.play (100);
               EXPECT_TRUE (pad.active.get());
               EXPECT_TRUE (rig.sounds.getPlayer (0).isPlaying());
               pad.pressed = false;
@@ -160,18 +174,19 @@ TEST (SoundPads, PlayersFollowTheirPads)
               hidden.envStop = 0.5f;
               Rig::tap (shown);
               Rig::tap (hidden);
-              rig.play (1500);
-              EXPECT_FALSE (shown.active.get());
+              EXPECT_TRUE (rig.playUntil ([&] { return ! shown.active.get(); }));
               EXPECT_FALSE (rig.sounds.getPlayer (1).isPlaying());
               EXPECT_TRUE (hidden.active.get());
-              EXPECT_GT (rig.position (9), 60000u);
+              EXPECT_GT (rig.position (9), 45000u);   // the shown pad stopped near the middle
+              EXPECT_TRUE (rig.playUntil ([&] { return rig.position (9) > 60000u; }));
+              EXPECT_TRUE (hidden.active.get());
               EXPECT_EQ (hidden.progress.get(), 0.0f);   // not refreshed off the selected bank
           } },
         { "a bank change refreshes the new bank's progress at once", [] (Rig& rig)
           {
               auto& hidden = rig.soundPad (9, rig.sine ("two.wav", 2.0), Press::toggle);
               Rig::tap (hidden);
-              rig.play (500);
+              ASSERT_TRUE (rig.playUntil ([&] { return rig.sounds.getPlayer (9).progress.get() > 0.1f; }));
               EXPECT_EQ (hidden.progress.get(), 0.0f);
               rig.pads.selectedBank = 1;
               EXPECT_GT (hidden.progress.get(), 0.1f);
@@ -211,8 +226,7 @@ TEST (SoundPads, PlayersFollowTheirPads)
               EXPECT_FALSE (broken.active.get());
               EXPECT_FALSE (missing.active.get());
               EXPECT_TRUE (fine.active.get());
-              rig.play (200);
-              EXPECT_GT (rig.position (2), 0u);
+              EXPECT_TRUE (rig.playUntil ([&] { return rig.position (2) > 0; }));
           } },
         { "leaving the sound kind stops the player", [] (Rig& rig)
           {

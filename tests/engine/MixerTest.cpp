@@ -1,182 +1,8 @@
-#include <engine/AggregateDevice.h>
-#include <engine/AudioIODevices.h>
-#include <engine/Mixer.h>
-
-#include <session/EffectsPads.h>
-#include <session/FilePlayer.h>
-#include <session/MixerPads.h>
-#include <session/MultiTrackRecorder.h>
-#include <session/SoundPads.h>
-
-#include <support/FakeAudioSystem.h>
-#include <support/FakeSessionChannels.h>
-#include <support/NullPcms.h>
-#include <support/SimulatedVirtualDriver.h>
-#include <support/TemporaryHome.h>
+#include "MixerFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
-namespace
-{
-const juce::String keyMic = "/sys/devices/usb1/1-1", keyMic2 = "/sys/devices/usb1/1-2";
-constexpr double pi = 3.14159265358979323846;
-
-/** The real mixer over the real pad engines and an aggregate device whose clock the test replaces:
-    each block the test fills the capture pointers of the device's map and calls the render itself.
-    Slot 0 holds a stereo microphone that listens on headphone 1, slot 1 one on headphone 2; the
-    virtual system (7), chat (8) and music (9) inputs are in use. */
-struct MixerFixture
-{
-    MixerFixture()
-    {
-        formats.registerFormat (new juce::WavAudioFormat(), true);
-        cards.addCard (0, "Mic A", keyMic, 2, 2);
-        cards.addCard (1, "Mic B", keyMic2, 2, 2);
-        hid[0xa] = info (keyMic);
-        hid[0xb] = info (keyMic2);
-        session.makerDevice (0, 0xa, 2, 3, 0);
-        session.makerDevice (1, 0xb, 2, 3, 1);
-        session.virtualIds = { 7, 8, 9 };
-        settings.latency.set (ApplicationSettings::LatencyType::low);
-        params.sampleRate = 48000.0;
-
-        mixer = std::make_unique<Mixer> (params, filePlayer, soundPads, mixerPads, effectsPads, recorder);
-        ioDevices = std::make_unique<AudioIODevices> (cards);
-        auto simulated = std::make_unique<testsupport::SimulatedVirtualDriver>();
-        simulated->setGrantedSize (1920);
-        device = std::make_unique<AggregateDevice> (AggregateDevice::Services {
-            params, settings, *mixer,
-            [this] (int id) -> std::optional<HidDeviceInfo> {
-                const auto it = hid.find (id);
-                return it != hid.end() ? std::optional (it->second) : std::nullopt;
-            },
-            *ioDevices, session, cards, std::move (simulated),
-            [] (const platform::audio::AudioEndpointInfo&) -> std::string { return "mixora_sink"; }, false });
-        for (size_t i = 0; i < device->getKsDevices().size(); ++i)
-            device->getKsDevices().getDevice (i)->stop();
-
-        block = static_cast<int> (params.blockSize.get());
-        for (auto& plane : planes)
-            plane.assign (static_cast<size_t> (block), 0.0f);
-
-        // Every mix hears every input at unity.
-        for (int m = 0; m <= 8; ++m)
-            for (auto& [type, strip] : mixer->getMix (static_cast<MixTypeMixora> (m))->strips)
-                strip->level = 1.0f;
-    }
-
-    static HidDeviceInfo info (const juce::String& key)
-    {
-        HidDeviceInfo i;
-        i.productId = 0x10;
-        i.usbInterfaceId = key;
-        return i;
-    }
-
-    const AggregateDevice::IOEntry* entry (int id) const
-    {
-        const auto& map = device->getIOMap();
-        const auto it = map.find (id);
-        return it != map.end() ? &it->second : nullptr;
-    }
-
-    /** Output pair of a map id (13 stream, 8 chat, a slot's headphones), or null when unmapped. */
-    const float* outputOf (int id, int channel) const
-    {
-        const auto* e = entry (id);
-        return e != nullptr && e->outputs.size() == 2 ? outputs[static_cast<size_t> (e->outputs[static_cast<size_t> (channel)])] : nullptr;
-    }
-
-    /** One block: the capture channels of an id get signal (id, sample index); outputs are planes. */
-    void renderBlock()
-    {
-        inputs.fill (nullptr);
-        outputs.fill (nullptr);
-        size_t next = 0;
-        for (const auto& [id, e] : device->getIOMap())
-        {
-            for (int c : e.inputs)
-            {
-                auto& plane = planes[next++];
-                for (int i = 0; i < block; ++i)
-                    plane[static_cast<size_t> (i)] = signal (id, position + i);
-                inputs[static_cast<size_t> (c)] = plane.data();
-            }
-            for (int c : e.outputs)
-            {
-                auto& plane = planes[next++];
-                std::fill (plane.begin(), plane.end(), 7.0f);   // what a skipped block would leave
-                outputs[static_cast<size_t> (c)] = plane.data();
-            }
-        }
-        if (beforeRender)
-            beforeRender();
-        mixer->render (inputs.data(), outputs.data(), block);
-        position += block;
-    }
-
-    void renderBlocks (int count)
-    {
-        for (int b = 0; b < count; ++b)
-            renderBlock();
-    }
-
-    testsupport::TemporaryHome home;
-    testsupport::NullPcms pcms;
-    ApplicationSettings settings;
-    testsupport::FakeAudioSystem cards;
-    testsupport::FakeSessionChannels session;
-    std::map<int, HidDeviceInfo> hid;
-    AudioEngineParams params;
-    juce::AudioFormatManager formats;
-    juce::TimeSliceThread playerThread { "MixerTestPlayer" };
-    FilePlayer filePlayer { playerThread, formats };
-    SmartPads pads;
-    SoundPads soundPads { pads, formats, params };
-    MixerPads mixerPads { pads, formats, params };
-    EffectsPads<16> effectsPads { pads };
-    MultiTrackRecorder recorder;
-    std::unique_ptr<Mixer> mixer;
-    std::unique_ptr<AudioIODevices> ioDevices;
-    std::unique_ptr<AggregateDevice> device;
-
-    int block = 0;
-    int position = 0;
-    std::array<std::vector<float>, 60> planes;
-    std::array<float*, 30> inputs {}, outputs {};
-    /** The capture signal: a 1 kHz tone on slot 0, 300 Hz on chat, nothing elsewhere by default. */
-    std::function<float (int, int)> signal = [] (int id, int i) -> float {
-        if (id == 0)
-            return 0.25f * (float) std::sin (2.0 * pi * 1000.0 * i / 48000.0);
-        if (id == 8)
-            return 0.25f * (float) std::sin (2.0 * pi * 300.0 * i / 48000.0);
-        return 0.0f;
-    };
-    std::function<void()> beforeRender;
-};
-
-/** Amplitude of frequency f in n samples (a single DFT bin over whole periods). */
-double toneLevel (const float* x, int n, double f)
-{
-    double re = 0.0, im = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        re += x[i] * std::cos (2.0 * pi * f * i / 48000.0);
-        im += x[i] * std::sin (2.0 * pi * f * i / 48000.0);
-    }
-    return 2.0 * std::sqrt (re * re + im * im) / n;
-}
-
-double rms (const float* x, int n)
-{
-    double s = 0.0;
-    for (int i = 0; i < n; ++i)
-        s += (double) x[i] * x[i];
-    return std::sqrt (s / n);
-}
-} // namespace
+using namespace mixer_test;
 
 // The map of a device set with two headphone microphones and three virtual inputs, the mixer's
 // outputs through it: headphone 1 loses the microphone that listens on it when it subtracts in the
@@ -332,4 +158,124 @@ TEST (MixerRender, BlockSizeAndSampleRateChanges)
     cell.accumulate (quiet.data(), 96000);
     EXPECT_NEAR (20.0 * std::log10 (cell.slowPeak.load()), -60.0, 0.1);
     rig.params.sampleRate = 48000.0;
+}
+
+// Playback mode crossfades the headphones to the file player within 20 ms while STREAM and CHAT keep
+// the live mixes; listening to a channel moves headphone 1 to the listen mix-minus.
+TEST (MixerRender, PlaybackModeAndListenRouting)
+{
+    MixerFixture rig;
+    rig.signal = [] (int id, int i) -> float {
+        if (id == 0)
+            return 0.25f * (float) std::sin (2.0 * pi * 1000.0 * i / 48000.0);
+        if (id == 8)
+            return 0.25f * (float) std::sin (2.0 * pi * 300.0 * i / 48000.0);
+        if (id == 9)
+            return 0.25f * (float) std::sin (2.0 * pi * 500.0 * i / 48000.0);
+        return 0.0f;
+    };
+
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        juce::AudioBuffer<float> take (2, 96000);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (take.getWritePointer (c), 0.3f, 96000);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (take, 0, 96000);
+    }
+    rig.playerThread.startThread();
+    rig.filePlayer.sampleRate = 48000.0;
+    rig.filePlayer.blockSize = (juce::uint64) rig.block;
+    rig.filePlayer.fileName = file.getFullPathName();
+    rig.filePlayer.play();
+    rig.beforeRender = [&] {
+        testsupport::runMessageLoopUntil ([&] { return AudioStream::hasReady (rig.filePlayer.getStream().getNumReady(), rig.block); }, 2000);
+    };
+    rig.renderBlocks (30);
+    const int n = rig.block;
+
+    // Live: the file player's signal reaches nothing.
+    EXPECT_NEAR (rig.outputOf (0, 0)[n - 1], rig.outputOf (0, 1)[n - 1], 1.0e-6);
+    EXPECT_GT (toneLevel (rig.outputOf (1, 0), n, 1000.0), 0.2);
+
+    rig.mixer->playbackMode = true;
+    // Within 0.1 % of the swing between the live mix (peaks up to 0.5) and the file's 0.3 after 20 ms.
+    const float tolerance = 0.001f * (0.3f + 0.5f);
+    rig.renderBlocks (2);   // 20 ms at 480 frames
+    for (int id : { 0, 1 })
+        EXPECT_NEAR (rig.outputOf (id, 0)[n - 1], 0.3f, tolerance) << "after 20 ms, slot " << id;
+    rig.mixer->masterMeters[0].fastPeak.store (0.0f);   // the live mix's peak held over
+    rig.renderBlock();
+    for (int id : { 0, 1 })
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (rig.outputOf (id, 0)[i], 0.3f, tolerance) << "headphone of slot " << id << " at " << i;
+    EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 1000.0), 0.25, 0.01) << "STREAM stays live";
+    EXPECT_NEAR (toneLevel (rig.outputOf (8, 0), n, 1000.0), 0.25, 0.01) << "CHAT stays live";
+    EXPECT_NEAR (rig.mixer->masterMeters[0].fastPeak.load(), 0.3f, 0.001f) << "the master meter shows the playback";
+
+    rig.mixer->playbackMode = false;
+    rig.filePlayer.stop();
+    rig.beforeRender = nullptr;
+    rig.renderBlocks (3);
+
+    // Listening to music in the stream mix: headphone 1 hears the listen bus (music), not its mix.
+    rig.mixer->getStreamMix().getStrip (MixerChannelTypeMixora::music)->listen = true;
+    ASSERT_TRUE (rig.mixer->getStreamMix().anyListen.get());
+    rig.renderBlocks (3);
+    EXPECT_NEAR (toneLevel (rig.outputOf (0, 0), n, 500.0), 0.25, 0.01);
+    EXPECT_LT (toneLevel (rig.outputOf (0, 0), n, 300.0), 0.001) << "chat is not listened to";
+    EXPECT_NEAR (toneLevel (rig.outputOf (1, 0), n, 300.0), 0.25, 0.01) << "headphone 2 keeps its mix";
+    file.deleteFile();
+}
+
+// A fade pad drives the envelope from 1 to 0 along (level - 1)^2 and every input follows, except the
+// ducker's key (slot 0, the first occupied slot) while the pad excludes the host; a ducking pad ducks
+// every input but the key.
+TEST (MixerRender, FadesAndDuckingSpareTheKey)
+{
+    for (bool excludeHost : { false, true })
+    {
+        SCOPED_TRACE (excludeHost ? "fade excludes the host" : "fade takes every input");
+        MixerFixture rig;
+        rig.renderBlocks (30);
+        auto& pad = rig.pads.getPad (0);
+        pad.mode = SmartPad::ModeType::mixerAction;
+        pad.mixerAction = SmartPad::MixerActionType::fadeInOut;
+        pad.fadeOutSeconds = 0.1f;
+        pad.fadeInSeconds = 0.1f;
+        pad.fadeExcludeHost = excludeHost;
+        pad.active = true;
+
+        for (int b = 0; b < 20; ++b)
+        {
+            rig.renderBlock();
+            const double level = rig.mixerPads.getFadeLevel();
+            ASSERT_NEAR (rig.mixer->fadeEnvelope.getSample (0, rig.block - 1), (level - 1.0) * (level - 1.0), 1.0e-5) << b;
+        }
+        EXPECT_EQ (rig.mixer->fadeEnvelope.getSample (0, rig.block - 1), 0.0f);
+        const int n = rig.block;
+        EXPECT_LT (toneLevel (rig.outputOf (13, 0), n, 300.0), 1.0e-4) << "chat faded out";
+        EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 1000.0), excludeHost ? 0.25 : 0.0, 0.01) << "the host";
+
+        pad.active = false;
+        rig.renderBlocks (20);
+        EXPECT_EQ (rig.mixer->fadeEnvelope.getSample (0, rig.block - 1), 1.0f);
+        EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 300.0), 0.25, 0.01) << "chat back";
+    }
+
+    MixerFixture rig;
+    rig.renderBlocks (30);
+    const int n = rig.block;
+    const double chatBefore = toneLevel (rig.outputOf (13, 0), n, 300.0);
+    auto& pad = rig.pads.getPad (1);
+    pad.mode = SmartPad::ModeType::mixerAction;
+    pad.mixerAction = SmartPad::MixerActionType::ducking;
+    pad.active = true;
+    ASSERT_FALSE (rig.mixer->getDucker().bypassed.get());
+    rig.renderBlocks (50);
+    EXPECT_LT (toneLevel (rig.outputOf (13, 0), n, 300.0), chatBefore * 0.5) << "chat ducked under the key";
+    EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 1000.0), 0.25, 0.01) << "the key is not ducked";
+    pad.active = false;
+    EXPECT_TRUE (rig.mixer->getDucker().bypassed.get());
 }

@@ -1,0 +1,84 @@
+#include "WirelessTxDevice.h"
+
+#include <devices/StandaloneWirelessCommands.h>
+#include <firmware/WirelessControlCommands.h>
+
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+
+namespace
+{
+constexpr std::uint8_t command6 = 6;
+constexpr std::uint8_t identifyCommand = 7;
+
+using Clock = std::chrono::steady_clock;
+
+/** Sends the 'N' that ends the device mode once due has passed on the steady clock (the message
+    loop's timers may fire a little early); nothing once the object is gone. Message thread. */
+void endDeviceModeWhenDue (juce::WeakReference<WirelessDevice> weak, Clock::time_point due)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds> (due - Clock::now()).count();
+    if (left > 0)
+    {
+        juce::Timer::callAfterDelay (static_cast<int> (left), [weak, due] { endDeviceModeWhenDue (weak, due); });
+        return;
+    }
+    // Byte 1 = 0: the end of the mode comes from the program, not from a user's change.
+    if (auto* self = weak.get())
+        sendWirelessModeCommand (self->getExchangeTarget(), self->getRegistry(), false, true);
+}
+} // namespace
+
+WirelessTxDevice::WirelessTxDevice (HidDevices& registry) : WirelessDevice (registry)
+{
+    identifyConnection = identify.changed.connect ([this] (bool on) { sendIdentify (on); });
+    command6Connection = command6Value.changed.connect ([this] (unsigned char value)
+    {
+        if (! refreshGuard)
+            sendCommand6 (value);
+    });
+}
+
+WirelessTxDevice::~WirelessTxDevice()
+{
+    stopPolling();
+}
+
+void WirelessTxDevice::refresh()
+{
+    if (getRole() == Role::None)
+        return;
+
+    const GuardScope scope (refreshGuard);
+    WirelessDevice::refresh();
+
+    std::uint8_t value = 0;
+    if (readCommand6 (value))
+        command6Value.set (value);
+
+    std::uint32_t serial = 0;
+    if (queryVolumeSerial (getExchangeTarget(), getRegistry(), serial))
+        volumeSerial.set (serial);
+
+    if (modeFlag.get())
+        endDeviceModeWhenDue (getWeakReference(), Clock::now() + std::chrono::milliseconds (modeOffDelayMs));
+}
+
+bool WirelessTxDevice::readCommand6 (std::uint8_t& value)
+{
+    return sendGetCommand (command6, &value, 1, 0);
+}
+
+bool WirelessTxDevice::sendCommand6 (std::uint8_t value)
+{
+    return sendSetCommand (command6, &value, 1, 0);
+}
+
+void WirelessTxDevice::sendIdentify (bool on)
+{
+    if (getExchangeTarget() == -1)
+        return;
+    const std::uint8_t byte = on ? 1 : 0;
+    sendSetCommand (identifyCommand, &byte, 1, 0);
+}

@@ -48,7 +48,7 @@ template <typename Object>
 bool pollAndApply (Object& object)
 {
     const bool result = object.poll (false);
-    testsupport::runMessageLoopFor (30);
+    drainMessages();
     return result;
 }
 
@@ -74,12 +74,16 @@ struct ReceiverRig
         counted as a failed read, whose window has to pass). */
     bool waitUntilReachable()
     {
-        return testsupport::runMessageLoopUntil ([this]
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             receiver->poll (false);
-            testsupport::runMessageLoopFor (20);
-            return receiver->firstTransmitter->connected.get() && receiver->secondTransmitter->connected.get();
-        }, 5000);
+            drainMessages();
+            if (receiver->firstTransmitter->connected.get() && receiver->secondTransmitter->connected.get())
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        return false;
     }
 
     ScriptedHidRig rig;
@@ -160,7 +164,7 @@ TEST (WirelessRxDevice, PollAcrossAChangeIsDroppedAndSuspensionHidesTransmitters
     r.script.setGet (11, statusRecord ({ "product=0" }));
     EXPECT_TRUE (r.receiver->poll (false));
     r.receiver->command6Value = 5;
-    testsupport::runMessageLoopFor (50);
+    drainMessages();
     EXPECT_EQ (r.receiver->command6Value.get(), 5);
     EXPECT_TRUE (r.receiver->firstTransmitter->connected.get());
 
@@ -291,7 +295,7 @@ TEST (WirelessTxThruDevice, PeriodicClearOnEvery61stPoll)
             clearedAt.push_back (poll);
     }
     EXPECT_EQ (clearedAt, (std::vector<int> { 61, 122 }));
-    testsupport::runMessageLoopFor (30);
+    drainMessages();
 }
 
 TEST (WirelessTxThruDevice, GoodReadsInsideTheFailureWindowAreIgnored)
@@ -302,17 +306,18 @@ TEST (WirelessTxThruDevice, GoodReadsInsideTheFailureWindowAreIgnored)
         SCOPED_TRACE (c.compact ? "compact" : "full");
         ThruRig t (0);
         auto poll = [&] { return c.compact ? t.thru.pollCompact() : t.thru.poll (false); };
+        const auto record = statusRecord ({ "product=41", "serial=5", "word=0x100" }); // before the clock runs
         t.script.refuseGet (11); // and no compact status: no answer
         EXPECT_FALSE (poll());
         const auto failedAt = std::chrono::steady_clock::now();
 
-        t.setRecord ({ "product=41", "serial=5", "word=0x100" });
+        t.script.setGet (11, record);
         t.script.setCompactStatus (0, { 0, 0x21, 0x01, 0, 0, 0, 0, 0, 50, 1, 0 });
-        std::this_thread::sleep_for (std::chrono::milliseconds (c.windowMs / 2));
+        std::this_thread::sleep_until (failedAt + std::chrono::milliseconds (c.windowMs / 3));
         EXPECT_FALSE (poll());
         std::this_thread::sleep_until (failedAt + std::chrono::milliseconds (c.windowMs + 50));
         EXPECT_TRUE (poll());
-        testsupport::runMessageLoopFor (30);
+        drainMessages();
     }
 }
 
@@ -331,7 +336,7 @@ TEST (WirelessTxThruDevice, NamesShownForTheKits)
         t.script.setGet (15, nameField (c.reported));
         ASSERT_TRUE (t.thru.poll (false));
         ASSERT_TRUE (t.thru.readTransmitterName());
-        testsupport::runMessageLoopFor (30);
+        drainMessages();
         EXPECT_EQ (t.thru.name.get(), c.shown);
     }
 
@@ -342,7 +347,7 @@ TEST (WirelessTxThruDevice, NamesShownForTheKits)
     EXPECT_TRUE (t.thru.statusIncomplete);
     EXPECT_TRUE (t.thru.readTransmitterName());
     EXPECT_EQ (packetsWithCommand (*t.rx.device, { 15 }).size(), 0u);
-    testsupport::runMessageLoopFor (30);
+    drainMessages();
 }
 
 TEST (WirelessTxThruDevice, StatusHoldFreezesTheObject)
@@ -376,7 +381,7 @@ TEST (WirelessTxThruDevice, ChangeCrossingAStatusDropsIt)
     t.setRecord ({ "product=41", "serial=5", "word=0x100", "lav=3" });
     ASSERT_TRUE (t.thru.poll (false));
     t.thru.WirelessLavGain::value = 7; // relayed through 13
-    testsupport::runMessageLoopFor (30);
+    drainMessages();
     EXPECT_EQ (t.thru.WirelessLavGain::value.get(), 7);
     EXPECT_EQ (packetsWithCommand (*t.rx.device, { 13 }), (std::vector<Bytes> { { 13, 8, 7 } }));
 
@@ -390,7 +395,7 @@ TEST (WirelessTxThruDevice, CompactStatus)
     auto pollCompactAndApply = [&]
     {
         const bool result = t.thru.pollCompact();
-        testsupport::runMessageLoopFor (30);
+        drainMessages();
         return result;
     };
     // Firmware word 0x0121, battery 50, LED code 1 (254), noise reduction 2: not a mode of the device.
@@ -416,7 +421,7 @@ TEST (WirelessTxThruDevice, CompactStatus)
     // No transmitter on the channel.
     t.script.setCompactStatus (1, { 0, 0, 0, 0, 0, 0, 0, 0, 50, 1, 0 });
     EXPECT_FALSE (t.thru.pollCompact());
-    testsupport::runMessageLoopFor (30);
+    drainMessages();
 }
 
 TEST (WirelessTxThruDevice, SendersGoThroughTheReceiver)

@@ -2,6 +2,10 @@
 
 #include "ExchangeTestSupport.h"
 
+#include <support/MessageLoop.h>
+
+#include <juce_events/juce_events.h>
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -112,6 +116,14 @@ private:
     std::uint8_t modeByte = 0;
     std::optional<std::uint32_t> volumeSerial;
 };
+
+/** Runs the message loop until everything posted before the call has run. */
+inline void drainMessages()
+{
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([done] { return done->load(); }, 10000));
+}
 
 /** The first three payload bytes of every report-9 packet written: [command, sub, data] for a set,
     [command, 1, sub] for a get. */

@@ -15,29 +15,6 @@ namespace
 constexpr std::uint16_t receiverProduct = 31;
 constexpr std::uint16_t transmitterProduct = 41;
 
-/** A status record packed by Python's struct module from name=value fields (status_record.py). */
-Bytes statusRecord (const juce::StringArray& fields)
-{
-    juce::ChildProcess process;
-    juce::StringArray arguments { "/usr/bin/python3", MIXORA_STATUS_RECORD_SCRIPT };
-    arguments.addArray (fields);
-    if (! process.start (arguments))
-    {
-        ADD_FAILURE() << "cannot start the record script";
-        return {};
-    }
-    const auto output = process.readAllProcessOutput().trim();
-    EXPECT_EQ (process.getExitCode(), 0u) << output;
-    return bytesFromHex (output);
-}
-
-Bytes nameField (const char* name)
-{
-    Bytes field (name, name + std::strlen (name));
-    field.resize (22, 0);
-    return field;
-}
-
 std::size_t countOf (const std::vector<Bytes>& packets, const Bytes& packet)
 {
     return static_cast<std::size_t> (std::count (packets.begin(), packets.end(), packet));

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -117,6 +118,29 @@ private:
     std::optional<std::uint32_t> volumeSerial;
 };
 
+/** A status record packed by Python's struct module from name=value fields (status_record.py). */
+inline Bytes statusRecord (const juce::StringArray& fields)
+{
+    juce::ChildProcess process;
+    juce::StringArray arguments { "/usr/bin/python3", MIXORA_STATUS_RECORD_SCRIPT };
+    arguments.addArray (fields);
+    if (! process.start (arguments))
+    {
+        ADD_FAILURE() << "cannot start the record script";
+        return {};
+    }
+    const auto output = process.readAllProcessOutput().trim();
+    EXPECT_EQ (process.getExitCode(), 0u) << output;
+    return exchangetest::bytesFromHex (output);
+}
+
+inline Bytes nameField (const char* name)
+{
+    Bytes field (name, name + std::strlen (name));
+    field.resize (22, 0);
+    return field;
+}
+
 /** Runs the message loop until everything posted before the call has run. */
 inline void drainMessages()
 {
@@ -125,14 +149,14 @@ inline void drainMessages()
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([done] { return done->load(); }, 10000));
 }
 
-/** The first three payload bytes of every report-9 packet written: [command, sub, data] for a set,
+/** The first length payload bytes of every report-9 packet written: [command, sub, data...] for a set,
     [command, 1, sub] for a get. */
-inline std::vector<Bytes> packetsOf (const ScriptedHidDevice& device)
+inline std::vector<Bytes> packetsOf (const ScriptedHidDevice& device, std::size_t length = 3)
 {
     std::vector<Bytes> packets;
     for (const auto& report : device.getWrittenBytes())
-        if (report.size() >= 4 && report[0] == 9)
-            packets.push_back ({ report[1], report[2], report[3] });
+        if (report.size() > length && report[0] == 9)
+            packets.emplace_back (report.begin() + 1, report.begin() + 1 + static_cast<std::ptrdiff_t> (length));
     return packets;
 }
 

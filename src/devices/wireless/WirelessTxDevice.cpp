@@ -3,31 +3,10 @@
 #include <devices/StandaloneWirelessCommands.h>
 #include <firmware/WirelessControlCommands.h>
 
-#include <juce_events/juce_events.h>
-
-#include <chrono>
-
 namespace
 {
 constexpr std::uint8_t command6 = 6;
 constexpr std::uint8_t identifyCommand = 7;
-
-using Clock = std::chrono::steady_clock;
-
-/** Sends the 'N' that ends the device mode once due has passed on the steady clock (the message
-    loop's timers may fire a little early); nothing once the object is gone. Message thread. */
-void endDeviceModeWhenDue (juce::WeakReference<WirelessDevice> weak, Clock::time_point due)
-{
-    const auto left = std::chrono::ceil<std::chrono::milliseconds> (due - Clock::now()).count();
-    if (left > 0)
-    {
-        juce::Timer::callAfterDelay (static_cast<int> (left), [weak, due] { endDeviceModeWhenDue (weak, due); });
-        return;
-    }
-    // Byte 1 = 0: the end of the mode comes from the program, not from a user's change.
-    if (auto* self = weak.get())
-        sendWirelessModeCommand (self->getExchangeTarget(), self->getRegistry(), false, true);
-}
 } // namespace
 
 WirelessTxDevice::WirelessTxDevice (HidDevices& registry) : WirelessDevice (registry)
@@ -61,8 +40,9 @@ void WirelessTxDevice::refresh()
     if (queryVolumeSerial (getExchangeTarget(), getRegistry(), serial))
         volumeSerial.set (serial);
 
+    // Byte 1 = 0: the end of the mode comes from the program, not from a user's change.
     if (modeFlag.get())
-        endDeviceModeWhenDue (getWeakReference(), Clock::now() + std::chrono::milliseconds (modeOffDelayMs));
+        runAfter (modeOffDelayMs, [this] { sendWirelessModeCommand (getExchangeTarget(), getRegistry(), false, true); });
 }
 
 bool WirelessTxDevice::readCommand6 (std::uint8_t& value)

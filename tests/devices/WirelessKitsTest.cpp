@@ -1,5 +1,7 @@
 #include "WirelessKitRig.h"
 
+#include <devices/wireless/BetrinRx.h>
+#include <devices/wireless/BetrinTx.h>
 #include <devices/wireless/JastelIIRx.h>
 #include <devices/wireless/Penrik2Rx.h>
 #include <devices/wireless/Penrik2Tx.h>
@@ -13,7 +15,8 @@ TEST (WirelessKits, PacketSizeFollowsTheFirmware)
     struct Case { const char* model; std::uint16_t product; std::uint16_t version; int size; };
     const Case cases[] {
         { "Penrik2Tx", 41, 0x0232, 27 }, { "Penrik2Tx", 41, 0x0233, 36 }, { "Penrik2Rx", 31, 0x0232, 27 },
-        { "Penrik2Rx", 31, 0x0300, 36 }, { "Quibrel", 99, 0x0001, 36 },
+        { "Penrik2Rx", 31, 0x0300, 36 }, { "BetrinTx", 68, 0x0110, 27 },  { "BetrinTx", 68, 0x0111, 36 },
+        { "BetrinRx", 70, 0x0110, 27 },  { "BetrinRx", 70, 0x0111, 36 },  { "Quibrel", 99, 0x0001, 36 },
     };
     for (const auto& c : cases)
     {
@@ -27,6 +30,8 @@ TEST (WirelessKits, PacketSizeFollowsTheFirmware)
         const std::string model = c.model;
         if (model == "Penrik2Tx") { KitRig<Penrik2Tx> r (c.product, c.version, 28); check (r, r.attach()); }
         if (model == "Penrik2Rx") { KitRig<Penrik2Rx> r (c.product, c.version, 28); check (r, r.attach (false)); }
+        if (model == "BetrinTx") { KitRig<BetrinTx> r (c.product, c.version, 28); check (r, r.attach()); }
+        if (model == "BetrinRx") { KitRig<BetrinRx> r (c.product, c.version, 28); check (r, r.attach (false)); }
         if (model == "Quibrel") { KitRig<Quibrel> r (c.product, c.version, 28); check (r, r.attach()); }
     }
 

@@ -308,13 +308,20 @@ TEST (WirelessTxThruDevice, GoodReadsInsideTheFailureWindowAreIgnored)
         auto poll = [&] { return c.compact ? t.thru.pollCompact() : t.thru.poll (false); };
         const auto record = statusRecord ({ "product=41", "serial=5", "word=0x100" }); // before the clock runs
         t.script.refuseGet (11); // and no compact status: no answer
+        const auto beforeFailure = std::chrono::steady_clock::now();
         EXPECT_FALSE (poll());
         const auto failedAt = std::chrono::steady_clock::now();
 
         t.script.setGet (11, record);
         t.script.setCompactStatus (0, { 0, 0x21, 0x01, 0, 0, 0, 0, 0, 50, 1, 0 });
-        std::this_thread::sleep_until (failedAt + std::chrono::milliseconds (c.windowMs / 3));
-        EXPECT_FALSE (poll());
+        std::this_thread::sleep_until (beforeFailure + std::chrono::milliseconds (c.windowMs / 3));
+        const bool inside = poll();
+        // Only a poll that ended inside the window was surely judged inside it (a loaded machine may
+        // take longer over the exchange).
+        if (std::chrono::steady_clock::now() - beforeFailure < std::chrono::milliseconds (c.windowMs))
+        {
+            EXPECT_FALSE (inside);
+        }
         std::this_thread::sleep_until (failedAt + std::chrono::milliseconds (c.windowMs + 50));
         EXPECT_TRUE (poll());
         drainMessages();

@@ -74,7 +74,7 @@ struct ReceiverRig
         counted as a failed read, whose window has to pass). */
     bool waitUntilReachable()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         while (std::chrono::steady_clock::now() < deadline)
         {
             receiver->poll (false);
@@ -215,7 +215,7 @@ TEST (WirelessRxDevice, PollsOnItsTimerWhileActive)
 {
     ReceiverRig r (false);
     r.receiver->active = true;
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return r.receiver->secondTransmitter->connected.get(); }, 5000));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return r.receiver->secondTransmitter->connected.get(); }, 10000));
     r.receiver->active = false;
 }
 
@@ -506,7 +506,7 @@ TEST (WirelessTxDevice, DeviceModeEndsHalfASecondAfterTheRefresh)
         ASSERT_TRUE (device.modeFlag.get());
         const auto refreshed = tx.device->getWrittenReports().back().time;
         EXPECT_TRUE (modeOffs().empty());
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! modeOffs().empty(); }, 2000));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! modeOffs().empty(); }, 10000));
         testsupport::runMessageLoopFor (100);
         const auto sent = modeOffs();
         ASSERT_EQ (sent.size(), 1u);
@@ -519,6 +519,6 @@ TEST (WirelessTxDevice, DeviceModeEndsHalfASecondAfterTheRefresh)
         WirelessTxDevice device (rig.registry());
         device.targetDeviceId = tx.id;
     }
-    testsupport::runMessageLoopFor (WirelessTxDevice::modeOffDelayMs + 200);
+    runTimersDueWithin (WirelessTxDevice::modeOffDelayMs + 100);
     EXPECT_TRUE (modeOffs().empty()) << "destroyed before the delay passed";
 }

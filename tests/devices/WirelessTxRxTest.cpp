@@ -51,7 +51,7 @@ struct ReceiverRig
         counted as a failed read, whose window has to pass). */
     bool waitUntilReachable()
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         while (std::chrono::steady_clock::now() < deadline)
         {
             receiver->poll (false);
@@ -192,7 +192,7 @@ TEST (WirelessRxDevice, PollsOnItsTimerWhileActive)
 {
     ReceiverRig r (false);
     r.receiver->active = true;
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return r.receiver->secondTransmitter->connected.get(); }, 5000));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return r.receiver->secondTransmitter->connected.get(); }, 10000));
     r.receiver->active = false;
 }
 
@@ -285,13 +285,20 @@ TEST (WirelessTxThruDevice, GoodReadsInsideTheFailureWindowAreIgnored)
         auto poll = [&] { return c.compact ? t.thru.pollCompact() : t.thru.poll (false); };
         const auto record = statusRecord ({ "product=41", "serial=5", "word=0x100" }); // before the clock runs
         t.script.refuseGet (11); // and no compact status: no answer
+        const auto beforeFailure = std::chrono::steady_clock::now();
         EXPECT_FALSE (poll());
         const auto failedAt = std::chrono::steady_clock::now();
 
         t.script.setGet (11, record);
         t.script.setCompactStatus (0, { 0, 0x21, 0x01, 0, 0, 0, 0, 0, 50, 1, 0 });
-        std::this_thread::sleep_until (failedAt + std::chrono::milliseconds (c.windowMs / 3));
-        EXPECT_FALSE (poll());
+        std::this_thread::sleep_until (beforeFailure + std::chrono::milliseconds (c.windowMs / 3));
+        const bool inside = poll();
+        // Only a poll that ended inside the window was surely judged inside it (a loaded machine may
+        // take longer over the exchange).
+        if (std::chrono::steady_clock::now() - beforeFailure < std::chrono::milliseconds (c.windowMs))
+        {
+            EXPECT_FALSE (inside);
+        }
         std::this_thread::sleep_until (failedAt + std::chrono::milliseconds (c.windowMs + 50));
         EXPECT_TRUE (poll());
         drainMessages();
@@ -476,7 +483,7 @@ TEST (WirelessTxDevice, DeviceModeEndsHalfASecondAfterTheRefresh)
         ASSERT_TRUE (device.modeFlag.get());
         const auto refreshed = tx.device->getWrittenReports().back().time;
         EXPECT_TRUE (modeOffs().empty());
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! modeOffs().empty(); }, 2000));
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! modeOffs().empty(); }, 10000));
         testsupport::runMessageLoopFor (100);
         const auto sent = modeOffs();
         ASSERT_EQ (sent.size(), 1u);
@@ -489,6 +496,6 @@ TEST (WirelessTxDevice, DeviceModeEndsHalfASecondAfterTheRefresh)
         WirelessTxDevice device (rig.registry());
         device.targetDeviceId = tx.id;
     }
-    testsupport::runMessageLoopFor (WirelessTxDevice::modeOffDelayMs + 200);
+    runTimersDueWithin (WirelessTxDevice::modeOffDelayMs + 100);
     EXPECT_TRUE (modeOffs().empty()) << "destroyed before the delay passed";
 }

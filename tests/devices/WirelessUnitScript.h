@@ -149,6 +149,15 @@ inline void drainMessages()
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([done] { return done->load(); }, 10000));
 }
 
+/** Runs the message loop until every timer call due within ms has run: a call scheduled for later runs
+    after them. */
+inline void runTimersDueWithin (int ms)
+{
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    juce::Timer::callAfterDelay (ms, [done] { *done = true; });
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([done] { return done->load(); }, 20000));
+}
+
 /** The first length payload bytes of every report-9 packet written: [command, sub, data...] for a set,
     [command, 1, sub] for a get. */
 inline std::vector<Bytes> packetsOf (const ScriptedHidDevice& device, std::size_t length = 3)

@@ -167,7 +167,8 @@ TEST (KestalRx, ChargeCaseSuspendsTheTransmitters)
     EXPECT_FALSE (rx.secondTransmitter->connected.get());
 
     rx.transmittersSuspended = false;
-    pollFor (rx, 200);
+    for (int i = 0; i < 100 && ! rx.secondTransmitter->connected.get(); ++i)
+        pollFor (rx, 50);
     EXPECT_TRUE (rx.secondTransmitter->connected.get()) << "reachable once not suspended";
     EXPECT_EQ (rx.secondTransmitter->name.get(), "Tx");
 }

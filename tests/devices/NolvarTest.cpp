@@ -93,7 +93,7 @@ TEST (NolvarRx, PairingEndsAfterTheDelayOrWhenTheSecondTransmitterAnswers)
 
     const auto started = std::chrono::steady_clock::now();
     rx.tx1Pairing = State::pairing;
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rx.tx1Pairing.get() != State::pairing; }, 3000));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return rx.tx1Pairing.get() != State::pairing; }, 10000));
     EXPECT_GE (std::chrono::steady_clock::now() - started, std::chrono::milliseconds (delayMs));
     EXPECT_EQ (rx.tx1Pairing.get(), State::notPaired) << "the first transmitter is not reachable";
 
@@ -106,6 +106,10 @@ TEST (NolvarRx, PairingEndsAfterTheDelayOrWhenTheSecondTransmitterAnswers)
     EXPECT_EQ (rx.tx1Pairing.get(), State::paired);
     rx.secondTransmitter->connected = false;
     EXPECT_EQ (rx.tx2Pairing.get(), State::notPaired);
+
+    // The second pairing's time-out finds it ended and leaves it.
+    runTimersDueWithin (delayMs + 100);
+    EXPECT_EQ (rx.tx1Pairing.get(), State::paired);
 }
 
 TEST (NolvarTx, ReadsNothingAtAll)

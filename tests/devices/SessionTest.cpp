@@ -160,7 +160,11 @@ TEST_F (SessionTest, ExcludedAndOutdatedDevicesGetNoRecord)
     start();
 
     const auto excludedSerial = juce::String ("X1");
+    int listChanges = 0;
+    session->excludedDeviceIds.changed.connect ([&] (const std::vector<int>&) { ++listChanges; });
     session->excludedDeviceIds.set ({ makeHidDeviceId (BuildSettings::makerVendorId, 8, excludedSerial) });
+    session->excludedDeviceIds.set ({ makeHidDeviceId (BuildSettings::makerVendorId, 8, excludedSerial) });
+    EXPECT_EQ (listChanges, 1) << "lists compare element by element";
     const auto excluded = plug (8, excludedSerial);
     EXPECT_FALSE (holdsRecord (uidOf (8, excluded)));
 

@@ -18,7 +18,7 @@ class KeyListenerTest : public testing::Test
 public:
     KeyListenerTest()
     {
-        sounds.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+        sounds.uid.set (ChannelUID { { 7, 5 }, 24 });
         formats.registerFormat (new juce::WavAudioFormat(), true);
         background.startThread();
     }
@@ -175,7 +175,7 @@ TEST_F (KeyListenerTest, EveryReleasePathLetsGo)
         SetUp();
         pads.range.set ({});
         pads.banksLocked.set (false);
-        sounds.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+        sounds.uid.set (ChannelUID { { 7, 5 }, 24 });
         uiMode.set (UIMode::liveMixer);
         down.clear();
 

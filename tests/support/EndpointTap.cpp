@@ -1,0 +1,105 @@
+#include "EndpointTap.h"
+
+#include <cmath>
+
+namespace testsupport
+{
+EndpointTap::EndpointTap()
+{
+    for (auto& r : rings)
+        r = std::make_unique<Ring>();
+}
+
+void EndpointTap::data (void* context, int index, int channels, float* samples, int count)
+{
+    auto* tap = static_cast<EndpointTap*> (context);
+    if (tap == nullptr || index < 0 || index > 7 || channels != 2)
+        return;
+    tap->counts[static_cast<size_t> (index)].fetch_add (1);
+
+    if (auto p = tap->probe.load())
+    {
+        const long reading = p();
+        if (tap->probeFresh.exchange (false))
+            tap->firstReading.store (reading);
+        tap->lastReading.store (reading);
+    }
+
+    if (index < 2)
+    {
+        const double step = tap->phaseStep.load();
+        const float a = tap->amplitude.load();
+        double& phase = tap->phases[static_cast<size_t> (index)];
+        for (int i = 0; i < count; i += 2)
+        {
+            samples[i] = samples[i + 1] = a * static_cast<float> (std::sin (phase));
+            phase = std::fmod (phase + step, 2.0 * juce::MathConstants<double>::pi);
+        }
+        return;
+    }
+
+    // A full ring drops the block: tests take what they need before it fills.
+    auto& ring = *tap->rings[static_cast<size_t> (index)];
+    if (ring.fifo.getFreeSpace() < count)
+        return;
+    const auto scope = ring.fifo.write (count);
+    std::copy (samples, samples + scope.blockSize1, ring.samples.data() + scope.startIndex1);
+    std::copy (samples + scope.blockSize1, samples + scope.blockSize1 + scope.blockSize2, ring.samples.data() + scope.startIndex2);
+}
+
+void EndpointTap::setTone (double hz, float a)
+{
+    phaseStep.store (2.0 * juce::MathConstants<double>::pi * hz / 48000.0);
+    amplitude.store (a);
+}
+
+std::vector<float> EndpointTap::take (int index)
+{
+    auto& ring = *rings[static_cast<size_t> (index)];
+    const auto scope = ring.fifo.read (ring.fifo.getNumReady());
+    std::vector<float> out;
+    out.insert (out.end(), ring.samples.begin() + scope.startIndex1, ring.samples.begin() + scope.startIndex1 + scope.blockSize1);
+    out.insert (out.end(), ring.samples.begin() + scope.startIndex2, ring.samples.begin() + scope.startIndex2 + scope.blockSize2);
+    return out;
+}
+
+void EndpointTap::armProbe (Probe p)
+{
+    probeFresh.store (true);
+    firstReading.store (0);
+    lastReading.store (0);
+    probe.store (p);
+}
+
+long EndpointTap::probeRise() const
+{
+    return probeFresh.load() ? -1 : lastReading.load() - firstReading.load();
+}
+
+double ToneMeasure::dbFromSine (float a) const
+{
+    return 20.0 * std::log10 (rms / (a / std::sqrt (2.0)));
+}
+
+ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels, int skipFrames)
+{
+    ToneMeasure m;
+    const auto frames = static_cast<int> (interleaved.size()) / channels;
+    const int first = skipFrames, last = frames - skipFrames;
+    if (last - first < 4800)
+        return m;
+
+    double sum = 0;
+    int crossings = 0;
+    for (int f = first; f < last; ++f)
+    {
+        const double x = interleaved[static_cast<size_t> (f * channels)];
+        sum += x * x;
+        if (f > first && interleaved[static_cast<size_t> ((f - 1) * channels)] < 0 && x >= 0)
+            ++crossings;
+    }
+    m.rms = std::sqrt (sum / (last - first));
+    m.frequency = crossings * 48000.0 / (last - first);
+    return m;
+}
+} // namespace testsupport

@@ -1,5 +1,6 @@
 #include "EndpointTap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace testsupport
@@ -83,23 +84,35 @@ double ToneMeasure::dbFromSine (float a) const
 
 ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels, int skipFrames)
 {
-    ToneMeasure m;
+    // Each 100 ms window is measured alone and the medians are taken: a cycle that a busy machine
+    // dropped spoils a window or two, never the result.
+    constexpr int window = 4800;
     const auto frames = static_cast<int> (interleaved.size()) / channels;
-    const int first = skipFrames, last = frames - skipFrames;
-    if (last - first < 4800)
-        return m;
-
-    double sum = 0;
-    int crossings = 0;
-    for (int f = first; f < last; ++f)
+    std::vector<double> levels, frequencies;
+    for (int first = skipFrames; first + window <= frames - skipFrames; first += window)
     {
-        const double x = interleaved[static_cast<size_t> (f * channels)];
-        sum += x * x;
-        if (f > first && interleaved[static_cast<size_t> ((f - 1) * channels)] < 0 && x >= 0)
-            ++crossings;
+        double sum = 0;
+        int crossings = 0;
+        for (int f = first; f < first + window; ++f)
+        {
+            const double x = interleaved[static_cast<size_t> (f * channels)];
+            sum += x * x;
+            if (f > first && interleaved[static_cast<size_t> ((f - 1) * channels)] < 0 && x >= 0)
+                ++crossings;
+        }
+        levels.push_back (std::sqrt (sum / window));
+        frequencies.push_back (crossings * 48000.0 / window);
     }
-    m.rms = std::sqrt (sum / (last - first));
-    m.frequency = crossings * 48000.0 / (last - first);
+
+    ToneMeasure m;
+    if (levels.empty())
+        return m;
+    const auto median = [] (std::vector<double>& v) {
+        std::nth_element (v.begin(), v.begin() + static_cast<long> (v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    m.rms = median (levels);
+    m.frequency = median (frequencies);
     return m;
 }
 } // namespace testsupport

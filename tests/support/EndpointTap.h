@@ -55,14 +55,15 @@ private:
     std::atomic<long> firstReading { 0 }, lastReading { 0 };
 };
 
-/** The level and the dominant period of interleaved stereo, from its first channel. */
+/** The level and the frequency of a tone in interleaved audio, from its first channel: the medians
+    over its 100 ms windows. */
 struct ToneMeasure
 {
     double rms = 0;
     double frequency = 0;
     /** RMS in dB relative to a full-scale sine's. */
     double dbFromSine (float amplitude) const;
-    /** Measures samples after skipping the first skipFrames frames and the last skipFrames. */
+    /** Measures the audio without its first and last skipFrames frames; zero when no window is left. */
     static ToneMeasure of (const std::vector<float>& interleaved, int channels, int skipFrames);
 };
 } // namespace testsupport

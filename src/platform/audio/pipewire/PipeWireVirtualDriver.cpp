@@ -239,6 +239,8 @@ bool PipeWireVirtualDriver::waitForTick (int timeoutMs)
 
 void PipeWireVirtualDriver::setCycleHandler (EndpointCycleHandler* h)
 {
+    // Under the loop's lock: a loss being reported to the old handler ends before it goes.
+    PipeWireConnection::ScopedLock lock (*connection);
     handler.store (h, std::memory_order_release);
 }
 

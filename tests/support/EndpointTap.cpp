@@ -88,8 +88,16 @@ ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels
     // dropped spoils a window or two, never the result.
     constexpr int window = 4800;
     const auto frames = static_cast<int> (interleaved.size()) / channels;
+    // The tone lies between the silence before its program started and after it ended.
+    const auto audible = [&] (int f) { return std::abs (interleaved[static_cast<size_t> (f * channels)]) > 0.01f; };
+    int start = 0, end = frames;
+    while (start < end && ! audible (start))
+        ++start;
+    while (end > start && ! audible (end - 1))
+        --end;
+
     std::vector<double> levels, frequencies;
-    for (int first = skipFrames; first + window <= frames - skipFrames; first += window)
+    for (int first = start + skipFrames; first + window <= end - skipFrames; first += window)
     {
         double sum = 0;
         int crossings = 0;

@@ -56,14 +56,14 @@ private:
 };
 
 /** The level and the frequency of a tone in interleaved audio, from its first channel: the medians
-    over its 100 ms windows. */
+    over its 100 ms windows, from its first audible sample to its last. */
 struct ToneMeasure
 {
     double rms = 0;
     double frequency = 0;
     /** RMS in dB relative to a full-scale sine's. */
     double dbFromSine (float amplitude) const;
-    /** Measures the audio without its first and last skipFrames frames; zero when no window is left. */
+    /** Measures the tone without its first and last skipFrames frames; zero when no window is left. */
     static ToneMeasure of (const std::vector<float>& interleaved, int channels, int skipFrames);
 };
 } // namespace testsupport

@@ -99,17 +99,25 @@ ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels
     std::vector<double> levels, frequencies;
     for (int first = start + skipFrames; first + window <= end - skipFrames; first += window)
     {
-        double sum = 0;
+        // The frequency from the first to the last upward zero crossing, each placed between its two
+        // samples: whole periods between them, with no rounding to the window's length.
+        double sum = 0, firstCrossing = -1, lastCrossing = -1;
         int crossings = 0;
         for (int f = first; f < first + window; ++f)
         {
             const double x = interleaved[static_cast<size_t> (f * channels)];
             sum += x * x;
-            if (f > first && interleaved[static_cast<size_t> ((f - 1) * channels)] < 0 && x >= 0)
-                ++crossings;
+            const double before = f > first ? interleaved[static_cast<size_t> ((f - 1) * channels)] : 0.0;
+            if (f > first && before < 0 && x >= 0)
+            {
+                const double at = (f - 1) + (-before) / (x - before);
+                if (crossings++ == 0)
+                    firstCrossing = at;
+                lastCrossing = at;
+            }
         }
         levels.push_back (std::sqrt (sum / window));
-        frequencies.push_back (crossings * 48000.0 / window);
+        frequencies.push_back (crossings > 1 ? (crossings - 1) * 48000.0 / (lastCrossing - firstCrossing) : 0.0);
     }
 
     ToneMeasure m;

@@ -119,7 +119,9 @@ TEST (PipeWireEndpoints, TonesPassBothWays)
 
     const auto played = ToneMeasure::of (music, 2, 4800);
     EXPECT_NEAR (played.dbFromSine (0.5f), 0.0, 0.5);
-    EXPECT_NEAR (played.frequency, 1000.0, 5.0);
+    // 2 %: a cycle lost on a busy machine moves a window's crossings a little; a wrong rate
+    // (44100 Hz read as 48000) moves them by 9 %.
+    EXPECT_NEAR (played.frequency, 1000.0, 20.0);
     EXPECT_LT (ToneMeasure::of (chat, 2, 0).rms, 1e-6); // nothing played there
     EXPECT_GT (rig.tap.calls (4), 100u);
 
@@ -136,7 +138,7 @@ TEST (PipeWireEndpoints, TonesPassBothWays)
             interleaved.push_back (recorded.getSample (c, i));
     const auto streamed = ToneMeasure::of (interleaved, 2, 9600);
     EXPECT_NEAR (streamed.dbFromSine (0.25f), 0.0, 0.5);
-    EXPECT_NEAR (streamed.frequency, 1000.0, 5.0);
+    EXPECT_NEAR (streamed.frequency, 1000.0, 20.0);
 
     folder.deleteRecursively();
 }

@@ -63,8 +63,12 @@ bool AudioExporter::startExport (const std::vector<ExportJob>& jobs)
         auto task = std::make_unique<ExportTask>();
         task->sources = job.sources;
 
+        bool sourcesSafe = true;
+        for (const auto& source : job.sources)
+            sourcesSafe = sourcesSafe && juce::File::isAbsolutePath (source) && isWaveSafeForFrameworkReader (juce::File (source));
+
         task->input = std::make_unique<FileInputAudioStream> (thread, formatManager, true);
-        task->input->files.set (job.sources);
+        task->input->files.set (sourcesSafe ? job.sources : juce::StringArray());
         // The work buffer holds two channels; wider sources are folded into them by the stream.
         const int k = std::min (task->input->getFileNumChannels(), 2);
         task->numChannels = k;

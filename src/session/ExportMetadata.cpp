@@ -12,25 +12,9 @@ bool hasWavExtension (const juce::File& file)
     return file.getFileExtension().equalsIgnoreCase (".wav");
 }
 
-/** Nesting deeper than any real iXML is refused before the parser, which recurses on it, sees it. */
-bool isNestingShallow (const juce::String& text, int limit = 64)
+bool isNestingShallow (const juce::String& text)
 {
-    int depth = 0;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        if (*p != '<')
-            continue;
-
-        const auto next = *(p + 1);
-
-        if (next == '/')
-            --depth;
-        else if (next != '?' && next != '!' && ++depth > limit)
-            return false;
-    }
-
-    return true;
+    return isXmlNestingWithin (text, 64);
 }
 
 std::unique_ptr<juce::XmlElement> parseIXML (const juce::String& ixml)
@@ -142,6 +126,61 @@ void putLE32 (juce::MemoryOutputStream& out, std::uint32_t v)
 }
 } // namespace
 
+bool isXmlNestingWithin (const juce::String& text, int limit)
+{
+    int depth = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p == '/' && *(p + 1) == '>')
+            --depth;
+
+        if (*p != '<')
+            continue;
+
+        const auto next = *(p + 1);
+
+        if (next == '/')
+            --depth;
+        else if (next != '?' && next != '!' && ++depth > limit)
+            return false;
+    }
+
+    return true;
+}
+
+bool isWaveSafeForFrameworkReader (const juce::File& file)
+{
+    CRiffFile riff;
+    if (riff.open (file.getFullPathName().toStdString(), "rb") != CFile::ok || riff.readHeader() != CFile::ok)
+        return true;
+
+    for (int guard = 0; guard < 100000 && riff.descend(); ++guard)
+    {
+        const auto chunk = *riff.innermost();
+
+        if (chunk.fourcc == CRiffFile::fourcc ("iXML") || chunk.fourcc == CRiffFile::fourcc ("axml"))
+        {
+            if (chunk.size > maxIXMLSize)
+                return false;
+
+            juce::MemoryBlock block ((size_t) chunk.size);
+            if (riff.readChunkData ((std::size_t) chunk.size, block.getData()) != CFile::ok)
+                return false;
+
+            const auto* text = static_cast<const char*> (block.getData());
+            const auto length = (int) strnlen (text, (size_t) chunk.size);
+            if (! juce::CharPointer_UTF8::isValidString (text, length)
+                || ! isXmlNestingWithin (juce::String::fromUTF8 (text, length), 64))
+                return false;
+        }
+
+        riff.ascend();
+    }
+
+    return true;
+}
+
 const juce::StringArray& sourceMetadataKeys()
 {
     static const juce::StringArray keys { "IXML",
@@ -164,6 +203,9 @@ bool readSourceMetadata (const juce::String& path, juce::StringPairArray& out, j
 
     const juce::File file (path);
     if (! file.existsAsFile() || ! hasWavExtension (file))
+        return false;
+
+    if (! isWaveSafeForFrameworkReader (file))
         return false;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -260,6 +302,9 @@ void readExportMarkers (const juce::StringArray& sources, MarkerList& list, juce
         const bool labels = extension.equalsIgnoreCase (".UGG") || extension == ".EGG";
 
         if (! extension.equalsIgnoreCase (".WAV") && ! labels)
+            return;
+
+        if (! isWaveSafeForFrameworkReader (file))
             return;
 
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));

@@ -44,7 +44,8 @@ int FolderList::useTimeSlice()
             folders.swapWith (found);
     }
 
-    scanning = false;
+    // The change is posted before the scan counts as finished: whoever waits for idle finds it queued.
     sendChangeMessage();
+    scanning = false;
     return -1;   // done until the next refresh
 }

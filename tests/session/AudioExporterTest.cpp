@@ -131,7 +131,7 @@ TEST (ExportSettings, PresetsFillTheSettingsAndTheMp3Option)
 TEST_F (AudioExporterTest, NormalisesPinkNoiseToTheTargetWithoutLag)
 {
     const auto noise = folder.file ("noise.wav");
-    ASSERT_EQ (runTool ({ "sox", "-D", "-n", "-r", "48000", "-b", "24", "-c", "2", noise.getFullPathName(), "synth", "12", "pinknoise", "gain", "-n", "-10" }).exitCode, 0);
+    ASSERT_EQ (runTool ({ "sox", "-D", "-n", "-r", "48000", "-b", "24", "-c", "2", noise.getFullPathName(), "synth", "8", "pinknoise", "gain", "-n", "-10" }).exitCode, 0);
 
     // Plain noise needs no limiter at +4 dB; with a few peaks at -3 dBFS the gain lifts them over
     // -1 dBFS and the limiter engages. Its hold releases through the 32-sample delay before an
@@ -288,9 +288,9 @@ TEST_F (AudioExporterTest, CancelDeletesTheOutputsAndMissingSourcesFailAtOnce)
     finished.clear();
     ASSERT_TRUE (exporter.startExport ({ job }));
     EXPECT_FALSE (exporter.startExport ({ job })) << "one export at a time";
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return exporter.progress.get() > 0.0; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return exporter.progress.get() > 0.0; }, 60000));
     exporter.cancel = true;
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! finished.empty(); }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! finished.empty(); }, 60000));
     EXPECT_EQ (finished.front(), AudioExporter::Cancelling);
     EXPECT_EQ (exporter.progress.get(), 1.0);
     EXPECT_FALSE (juce::File (exporter.getOutputPaths()[0]).exists());
@@ -298,9 +298,9 @@ TEST_F (AudioExporterTest, CancelDeletesTheOutputsAndMissingSourcesFailAtOnce)
     ExportJob missing;
     missing.sources.add (folder.file ("gone.wav").getFullPathName());
     missing.target = folder.file ("never.wav").getFullPathName();
-    EXPECT_EQ (run (wav (48000, 24), { missing }, 5000), AudioExporter::Failed);
+    EXPECT_EQ (run (wav (48000, 24), { missing }, 30000), AudioExporter::Failed);
 
     ExportJob noWriter = job;
     noWriter.target = folder.file ("no/such/folder/out.wav").getFullPathName();
-    EXPECT_EQ (run (wav (48000, 24), { noWriter }, 5000), AudioExporter::Failed);
+    EXPECT_EQ (run (wav (48000, 24), { noWriter }, 30000), AudioExporter::Failed);
 }

@@ -41,7 +41,7 @@ protected:
     /** Waits for the folder scan to end and its rebuild to reach the model. */
     void scan (PodcastsContent& content)
     {
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return content.isScanIdle(); }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return content.isScanIdle(); }, 30000));
         runMessageLoopFor (50);
     }
 

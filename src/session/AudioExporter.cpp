@@ -329,12 +329,10 @@ void AudioExporter::process (bool copying)
         task.input->read (view);
 
         if (loudness != nullptr && loudness->gain != 0.0)
-        {
             view.applyGain ((float) std::pow (10.0, loudness->gain / 20.0));
 
-            if (limiter != nullptr)
-                limiter->process (view);
-        }
+        if (limiter != nullptr)
+            limiter->process (view);
 
         const int drop = std::min (task.limiterSamplesToDrop, n);
         task.limiterSamplesToDrop -= drop;

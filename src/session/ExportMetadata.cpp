@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -14,7 +15,7 @@ bool hasWavExtension (const juce::File& file)
 
 bool isNestingShallow (const juce::String& text)
 {
-    return isXmlNestingWithin (text, 64);
+    return isXmlSafeToParse (text, 64);
 }
 
 std::unique_ptr<juce::XmlElement> parseIXML (const juce::String& ixml)
@@ -126,19 +127,26 @@ void putLE32 (juce::MemoryOutputStream& out, std::uint32_t v)
 }
 } // namespace
 
-bool isXmlNestingWithin (const juce::String& text, int limit)
+bool isXmlSafeToParse (const juce::String& text, int limit)
 {
+    const char* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+
+    if (length > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+        return false;
+
+    // Byte by byte: markup is ASCII, and a broken sequence must not make the scan skip the end.
     int depth = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (size_t i = 0; i < length; ++i)
     {
-        if (*p == '/' && *(p + 1) == '>')
+        const char next = i + 1 < length ? bytes[i + 1] : 0;
+
+        if (bytes[i] == '/' && next == '>')
             --depth;
 
-        if (*p != '<')
+        if (bytes[i] != '<')
             continue;
-
-        const auto next = *(p + 1);
 
         if (next == '/')
             --depth;
@@ -151,31 +159,63 @@ bool isXmlNestingWithin (const juce::String& text, int limit)
 
 bool isWaveSafeForFrameworkReader (const juce::File& file)
 {
-    CRiffFile riff;
-    if (riff.open (file.getFullPathName().toStdString(), "rb") != CFile::ok || riff.readHeader() != CFile::ok)
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
         return true;
 
-    for (int guard = 0; guard < 100000 && riff.descend(); ++guard)
-    {
-        const auto chunk = *riff.innermost();
+    const auto fileLength = in.getTotalLength();
+    const auto riff = (juce::uint32) in.readInt();
+    in.readInt();
+    const bool rf64 = riff == CRiffFile::fourcc ("RF64");
 
-        if (chunk.fourcc == CRiffFile::fourcc ("iXML") || chunk.fourcc == CRiffFile::fourcc ("axml"))
+    if ((riff != CRiffFile::fourcc ("RIFF") && ! rf64) || (juce::uint32) in.readInt() != CRiffFile::fourcc ("WAVE"))
+        return true;
+
+    // The framework's own walk: sizes taken as they stand, up to the end of the file.
+    juce::int64 position = 12;
+    juce::uint64 dataLength = 0;
+
+    for (int guard = 0; guard < 100000 && position + 8 <= fileLength; ++guard)
+    {
+        in.setPosition (position);
+        const auto type = (juce::uint32) in.readInt();
+        const auto length = (juce::uint32) in.readInt();
+        juce::int64 end = position + 8 + (juce::int64) length + (length & 1);
+
+        // The reader allocates what a chunk claims and walks records up to the claimed end; only the
+        // audio data may run past the end of the file (a take cut short).
+        if (type != CRiffFile::fourcc ("data") && position + 8 + (juce::int64) length > fileLength)
+            return false;
+
+        if (rf64 && type == CRiffFile::fourcc ("ds64") && length >= 28)
         {
-            if (chunk.size > maxIXMLSize)
+            in.readInt64();
+            dataLength = (juce::uint64) in.readInt64();
+        }
+        else if (rf64 && type == CRiffFile::fourcc ("data") && dataLength > 0)
+        {
+            end = position + 8 + (juce::int64) std::min<juce::uint64> (dataLength + (dataLength & 1), (juce::uint64) fileLength);
+        }
+        else if (type == CRiffFile::fourcc ("iXML") || type == CRiffFile::fourcc ("axml"))
+        {
+            const auto available = std::min<juce::int64> ((juce::int64) length, fileLength - position - 8);
+            if (available > (juce::int64) maxIXMLSize)
                 return false;
 
-            juce::MemoryBlock block ((size_t) chunk.size);
-            if (riff.readChunkData ((std::size_t) chunk.size, block.getData()) != CFile::ok)
+            juce::MemoryBlock block ((size_t) std::max<juce::int64> (0, available));
+            if (in.read (block.getData(), (int) block.getSize()) != (int) block.getSize())
                 return false;
 
             const auto* text = static_cast<const char*> (block.getData());
-            const auto length = (int) strnlen (text, (size_t) chunk.size);
-            if (! juce::CharPointer_UTF8::isValidString (text, length)
-                || ! isXmlNestingWithin (juce::String::fromUTF8 (text, length), 64))
+            const auto size = (int) strnlen (text, block.getSize());
+            if (! juce::CharPointer_UTF8::isValidString (text, size) || ! isXmlSafeToParse (juce::String::fromUTF8 (text, size), 64))
                 return false;
         }
 
-        riff.ascend();
+        if (end <= position)
+            break;
+
+        position = end;
     }
 
     return true;

@@ -51,15 +51,17 @@ bool writeIXMLChunk (const juce::String& path, const juce::String& ixml);
     to 7 characters and then with zero bytes to 8. */
 void makeMarkerLabel (std::size_t index, char (&label)[8]);
 
-/** Whether the framework's WAV reader may be given this file: its "iXML" and "axml" chunks, which
-    that reader parses as XML, must be valid UTF-8 of a bounded size and nesting (text outside that
-    makes the framework's parser read past its buffer). A file that is not RIFF passes: the reader
-    rejects it by itself. */
+/** Whether the framework's WAV reader may be given this file. That reader allocates whatever size a
+    chunk claims and walks its records to the claimed end, and parses "iXML" and "axml" as XML, whose
+    parser reads past its buffer on broken UTF-8. So every chunk but the audio data must fit in the
+    file, and those two must be valid UTF-8 of a bounded size and nesting. A file that is not RIFF
+    passes: the reader rejects it by itself. */
 bool isWaveSafeForFrameworkReader (const juce::File& file);
 
-/** Whether XML text nests no deeper than limit: the framework's parser recurses on nesting, so text
-    from a file is checked before it is parsed. */
-bool isXmlNestingWithin (const juce::String& text, int limit);
+/** Whether XML text may be handed to the framework's parser: valid UTF-8 (the parser reads past its
+    buffer on broken sequences) nesting no deeper than limit (it recurses on nesting). Text from a
+    file is checked before it is parsed. */
+bool isXmlSafeToParse (const juce::String& text, int limit);
 
 /** Largest iXML chunk read from a source; a larger one is skipped. */
 inline constexpr std::uint64_t maxIXMLSize = 1 << 20;

@@ -63,7 +63,7 @@ bool loadRecordingMeta (PodcastsContent::Item& item, juce::String path)
         return false;
 
     const auto text = file.loadFileAsString();
-    if (! isXmlNestingWithin (text, 16))
+    if (! isXmlSafeToParse (text, 16))
         return false;
 
     auto root = juce::parseXML (text);

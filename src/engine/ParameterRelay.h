@@ -40,6 +40,9 @@ public:
             signal (v);
     }
 
+    /** The last stored value, for a reader that polls instead of draining (one atomic load). */
+    T latest() const noexcept { return value.load(); }
+
     /** Emitted on the audio thread by `drain`; the processor attaches its parameter here. */
     sigslot::signal_st<T> signal;
 

@@ -1,9 +1,25 @@
 #include "TrayIcon.h"
 
 #include <MixoraResources.h>
+#include <platform/tray/DockedIconSize.h>
+
+#include <algorithm>
 
 namespace
 {
+constexpr int smallestDockedSide = 22;
+constexpr int dockChecks = 40;
+constexpr int dockCheckIntervalMs = 250;
+constexpr int dockRemaps = 3;
+
+/** The side the docked X tray icon asks for: the height the tray gives it, at least 22 px. */
+int dockedSideFor (int givenHeight) noexcept { return std::max (givenHeight, smallestDockedSide); }
+
+unsigned long windowIdOf (const juce::Component& component)
+{
+    return static_cast<unsigned long> (reinterpret_cast<std::uintptr_t> (component.getWindowHandle()));
+}
+
 /** The picture as the bus carries it: A R G B bytes, alpha not premultiplied. */
 platform::tray::StatusNotifierItem::Pixmap toPixmap (const juce::Image& image)
 {
@@ -53,8 +69,69 @@ TrayIcon::TrayIcon (const juce::String& applicationName, QuitHandler* handler)
     if (statusNotifierItem != nullptr)
         return;
 
+    // The window starts at the smallest side, so that the framework's own writes of its size
+    // never ask the tray for less; the checks then ask for the height the tray gives.
+    setSize (dockedSideFor (0), dockedSideFor (0));
     setIconImage (picture, picture);
     setIconTooltip (applicationName);
+    keepDockedSize();
+}
+
+void TrayIcon::keepDockedSize()
+{
+    if (! hasEntry || statusNotifierItem != nullptr || ! isOnDesktop())
+        return;
+
+    // Asked again at once: the framework may have just replaced the hints.
+    lastAskedSide = 0;
+    dockChecksLeft = dockChecks;
+    remapsLeft = dockRemaps;
+    timerCallback();
+    if (dockChecksLeft > 0)
+        startTimer (dockCheckIntervalMs);
+}
+
+void TrayIcon::timerCallback()
+{
+    const auto window = windowIdOf (*this);
+    const auto given = platform::tray::getDockedIconSize (window);
+    if (! given || --dockChecksLeft <= 0)
+    {
+        dockChecksLeft = 0;
+        stopTimer();
+        return;
+    }
+
+    const auto side = dockedSideFor (given->second);
+    if (given->first < side || side != lastAskedSide)
+    {
+        platform::tray::setDockedIconSize (window, side, side);
+
+        // Still narrower than asked once the tray has had the hints for a check: map it again.
+        if (given->first < side && lastAskedSide == side && remapsLeft > 0
+            && platform::tray::remapDockedIcon (window))
+            --remapsLeft;
+
+        lastAskedSide = side;
+    }
+}
+
+void TrayIcon::resized() { keepDockedSize(); }
+
+void TrayIcon::moved() { keepDockedSize(); }
+
+void TrayIcon::paint (juce::Graphics& g)
+{
+    // The framework sets the window's bounds once more, and with them its size hints, just before
+    // the first paint of a new window.
+    if (! paintedOnce)
+    {
+        paintedOnce = true;
+        keepDockedSize();
+    }
+
+    if (statusNotifierItem == nullptr && picture.isValid())
+        g.drawImage (picture, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
 }
 
 void TrayIcon::mouseDown (const juce::MouseEvent& event)

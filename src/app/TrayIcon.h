@@ -10,7 +10,8 @@
     to quit. It talks only to the quit handler. Where a notification-area watcher runs on the session
     bus, the icon is an item there (its host's activation is the left click, its menu the same two
     items); otherwise it docks in the X tray. */
-class TrayIcon : public juce::SystemTrayIconComponent
+class TrayIcon : public juce::SystemTrayIconComponent,
+                 private juce::Timer
 {
 public:
     /** Menu item ids. */
@@ -24,6 +25,10 @@ public:
     ~TrayIcon() override = default;
 
     void mouseDown (const juce::MouseEvent& event) override;
+    /** Draws the picture scaled to the whole icon, as big as the tray makes it. */
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void moved() override;
 
     /** What a closed menu's result does: show the window, quit, or nothing. */
     void menuItemChosen (int itemId);
@@ -35,9 +40,21 @@ public:
     bool isStatusNotifierItem() const noexcept { return statusNotifierItem != nullptr; }
 
 private:
+    /** Asks the X tray for a square icon of the height it gives, then checks on the timer (for 10 s
+        from each call) that the tray has given that width. The framework replaces the window's size
+        hints whenever it sets the window's bounds (also just before its first paint), and a tray
+        sizes an icon from them; a tray that docked the icon while the framework mapped it keeps it
+        1 px wide until the icon is mapped again through it. */
+    void keepDockedSize();
+    void timerCallback() override;
+
     QuitHandler* quitHandler;
     juce::Image picture;
     bool hasEntry = false;
+    bool paintedOnce = false;
+    int dockChecksLeft = 0;   // timer checks of the docked size still to make
+    int lastAskedSide = 0;    // the side last asked of the tray; 0: ask again
+    int remapsLeft = 0;       // new maps through the tray still allowed in this round of checks
     std::unique_ptr<platform::tray::StatusNotifierItem> statusNotifierItem;
 
     JUCE_DECLARE_NON_COPYABLE (TrayIcon)

@@ -1,13 +1,10 @@
 #include "CommsInputDevice.h"
 
 #include <hid/HidDevices.h>
-#include <platform/audio/AudioEndpoints.h>
+#include <platform/audio/HeldCaptureEndpoint.h>
 
 namespace
 {
-using platform::audio::AudioEndpointInfo;
-using platform::audio::CaptureVolume;
-
 /** The capture volume of the sound card on the HID device's USB device. */
 class SystemEndpoint final : public CommsInputDevice::ImplBase
 {
@@ -18,58 +15,34 @@ public:
     {
     }
 
-    bool isReady() const override { return hasDeviceInfo() && endpoint.has_value() && volume != nullptr; }
+    bool isReady() const override { return hasDeviceInfo() && held.isHeld(); }
 
     bool open (bool& hardwareVolume, float& minDb, float& maxDb, float& stepDb) override
     {
         hardwareVolume = false;
-        release();
+        held.release();
 
         if (! ImplBase::open (hardwareVolume, minDb, maxDb, stepDb))
             return false;
 
-        endpoint = platform::audio::findCaptureEndpoint (audio, deviceInfo->usbInterfaceId);
-        if (! endpoint)
-            return false;
-
-        volume = CaptureVolume::open (audio.getMixers(), endpoint->card);
-        if (volume == nullptr)
-            return false;
-
-        // Without a volume for this channel the endpoint stays held: ready, but not available.
-        hardwareVolume = platform::audio::endpointSupportsHardwareVolume (volume.get(), channel.get());
-        if (! hardwareVolume)
-            return false;
-
-        // A range that cannot be read lets go of the card, so the next tick looks again instead of
+        // Without a volume for this channel the endpoint stays held: ready, but not available. A
+        // range that cannot be read lets go of the card, so the next tick looks again instead of
         // finding the endpoint ready and never asking for the range again.
-        if (! volume->getRange (channel.get(), minDb, maxDb, stepDb))
-        {
-            release();
-            return false;
-        }
-        return true;
+        return held.open (audio, deviceInfo->usbInterfaceId, channel.get(), hardwareVolume, minDb, maxDb, stepDb);
     }
 
     void close() override
     {
         ImplBase::close();
-        release();
+        held.release();
     }
 
-    bool setLevel (float dB) override { return volume != nullptr && volume->setLevel (channel.get(), dB); }
-    bool getLevel (float& dB) override { return volume != nullptr && volume->getLevel (channel.get(), dB); }
+    bool setLevel (float dB) override { return held.setLevel (channel.get(), dB); }
+    bool getLevel (float& dB) override { return held.getLevel (channel.get(), dB); }
 
 private:
-    void release()
-    {
-        volume.reset();
-        endpoint.reset();
-    }
-
     platform::audio::AudioSystem& audio;
-    std::optional<AudioEndpointInfo> endpoint;
-    std::unique_ptr<CaptureVolume> volume;
+    platform::audio::HeldCaptureEndpoint held;
 };
 
 /** Stands in when a factory makes nothing: never finds an endpoint. */

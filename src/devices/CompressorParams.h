@@ -6,6 +6,25 @@
 
 #include <cstdint>
 
+/** The first-generation set, rows X (member): only the device carries it. */
+#define MIXORA_COMPRESSOR_FIRST_SET_FIELDS(X) \
+    X (v1ThresholdDb)                         \
+    X (v1Ratio)                               \
+    X (v1AttackMs)                            \
+    X (v1ReleaseS)                            \
+    X (v1SecondTimeS)                         \
+    X (v1GainDb)                              \
+    X (v1Flag)
+
+/** The second-generation set, the console's, as rows X (member, console property, console units per
+    unit of the record). */
+#define MIXORA_COMPRESSOR_SECOND_SET_FIELDS(X) \
+    X (v2ThresholdDb, threshold, 1.0f)         \
+    X (v2Ratio, ratio, 1.0f)                   \
+    X (v2AttackMs, attack, 1.0f)               \
+    X (v2ReleaseMs, release, 1.0f)             \
+    X (v2GainDb, gain, 1.0f)
+
 /** Compressor settings of the on-device processing: two alternative sets, one per generation of the
     device's processing; `generation` says which one is in force, the other is carried along. */
 struct CompressorParams
@@ -29,21 +48,16 @@ struct CompressorParams
         set not in force is never compared. */
     bool differsFrom (const CompressorParams& other, bool nanMatches = false) const noexcept
     {
-        using ParamsComparison::same;
-
         switch (generation)
         {
             case 0:
                 return enabled != other.enabled || other.generation != 0;
             case 1:
-                return ! same (v1ThresholdDb, other.v1ThresholdDb, nanMatches) || ! same (v1Ratio, other.v1Ratio, nanMatches)
-                    || ! same (v1AttackMs, other.v1AttackMs, nanMatches) || ! same (v1ReleaseS, other.v1ReleaseS, nanMatches)
-                    || ! same (v1SecondTimeS, other.v1SecondTimeS, nanMatches) || ! same (v1GainDb, other.v1GainDb, nanMatches)
-                    || v1Flag != other.v1Flag || enabled != other.enabled || other.generation != 1;
+                return enabled != other.enabled || other.generation != 1
+                    MIXORA_COMPRESSOR_FIRST_SET_FIELDS (MIXORA_PARAMS_FIELD_DIFFERS);
             case 2:
-                return ! same (v2ThresholdDb, other.v2ThresholdDb, nanMatches) || ! same (v2Ratio, other.v2Ratio, nanMatches)
-                    || ! same (v2AttackMs, other.v2AttackMs, nanMatches) || ! same (v2ReleaseMs, other.v2ReleaseMs, nanMatches)
-                    || ! same (v2GainDb, other.v2GainDb, nanMatches) || enabled != other.enabled || other.generation != 2;
+                return enabled != other.enabled || other.generation != 2
+                    MIXORA_COMPRESSOR_SECOND_SET_FIELDS (MIXORA_PARAMS_FIELD_DIFFERS);
             default:
                 return true;
         }

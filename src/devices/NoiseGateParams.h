@@ -4,6 +4,16 @@
 
 #include <sync/Property_Base.h>
 
+/** The gate's values as rows X (member, console property, console units per unit of the record): the
+    console shows the hold and release in milliseconds and the range as a positive attenuation. */
+#define MIXORA_NOISE_GATE_FIELDS(X)  \
+    X (thresholdDb, threshold, 1.0f) \
+    X (attackMs, attack, 1.0f)       \
+    X (holdS, hold, 1000.0f)         \
+    X (releaseS, release, 1000.0f)   \
+    X (rangeDb, range, -1.0f)        \
+    X (hysteresis, hysteresis, 1.0f)
+
 /** Noise gate settings of the on-device processing. */
 struct NoiseGateParams
 {
@@ -15,12 +25,9 @@ struct NoiseGateParams
     float rangeDb = 0.0f;    // the attenuation, as a negative number
     float hysteresis = 0.0f; // 0..1
 
-    bool differsFrom (const NoiseGateParams& o, bool nanMatches = false) const noexcept
+    bool differsFrom (const NoiseGateParams& other, bool nanMatches = false) const noexcept
     {
-        using ParamsComparison::same;
-        return enabled != o.enabled || ! same (thresholdDb, o.thresholdDb, nanMatches) || ! same (attackMs, o.attackMs, nanMatches)
-            || ! same (holdS, o.holdS, nanMatches) || ! same (releaseS, o.releaseS, nanMatches) || ! same (rangeDb, o.rangeDb, nanMatches)
-            || ! same (hysteresis, o.hysteresis, nanMatches);
+        return enabled != other.enabled MIXORA_NOISE_GATE_FIELDS (MIXORA_PARAMS_FIELD_DIFFERS);
     }
 
     bool operator!= (const NoiseGateParams& o) const noexcept { return differsFrom (o); }

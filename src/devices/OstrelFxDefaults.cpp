@@ -17,15 +17,20 @@ bool oneOf (std::uint16_t productId, const Ids& ids)
     return false;
 }
 
+// Each row type holds its record's fields in the record's own list order, so the rows below read
+// in that order and applying a row walks the same list.
+#define MIXORA_ROW_MEMBER(member, ...) decltype (Record::member) member;
+
 struct FirstSet
 {
-    float thresholdDb, ratio, attackMs, releaseS, secondTimeS, gainDb;
-    bool flag;
+    using Record = CompressorParams;
+    MIXORA_COMPRESSOR_FIRST_SET_FIELDS (MIXORA_ROW_MEMBER)
 };
 
 struct SecondSet
 {
-    float thresholdDb, ratio, attackMs, releaseMs, gainDb;
+    using Record = CompressorParams;
+    MIXORA_COMPRESSOR_SECOND_SET_FIELDS (MIXORA_ROW_MEMBER)
 };
 
 struct CompressorRow
@@ -49,8 +54,9 @@ const CompressorRow compressorRows[] = {
 
 struct GateRow
 {
+    using Record = NoiseGateParams;
     Ids products;
-    float thresholdDb, attackMs, holdS, releaseS, rangeDb, hysteresis;
+    MIXORA_NOISE_GATE_FIELDS (MIXORA_ROW_MEMBER)
 };
 
 const GateRow gateRows[] = {
@@ -63,13 +69,23 @@ const GateRow gateRows[] = {
     { {}, -42, 0.8f, 0.08f, 0.21f, -9, 0.5f },
 };
 
-struct ThreeFieldRow
+struct ExciterRow
 {
+    using Record = VeylaExciterParams;
     Ids products;
-    float amountPercent, tuneHz, auxByte;
+    MIXORA_VEYLA_EXCITER_FIELDS (MIXORA_ROW_MEMBER)
 };
 
-const ThreeFieldRow exciterRows[] = {
+struct DunmorRow
+{
+    using Record = DunmorParams;
+    Ids products;
+    MIXORA_DUNMOR_FIELDS (MIXORA_ROW_MEMBER)
+};
+
+#undef MIXORA_ROW_MEMBER
+
+const ExciterRow exciterRows[] = {
     { { 26, 27, 28, 29 }, 59, 3705, 200 },
     { { 35 }, 59, 3360, 200 },
     { { 51, 52, 53, 54, 58, 59, 62, 63 }, 85, 3500, 200 },
@@ -78,7 +94,7 @@ const ThreeFieldRow exciterRows[] = {
     { {}, 49, 3516, 200 },
 };
 
-const ThreeFieldRow dunmorRows[] = {
+const DunmorRow dunmorRows[] = {
     { { 26, 27, 28, 29, 35 }, 59, 158, 110 },
     { { 51, 52, 53, 54, 58, 59, 62, 63 }, 80, 90, 110 },
     { { 60, 61, 76, 77, 84 }, 63, 90, 110 },
@@ -96,28 +112,23 @@ const Row& rowFor (const Row (&rows)[N], std::uint16_t productId)
 }
 } // namespace
 
+// Copies one field of a row (row) into the record (p).
+#define MIXORA_COPY_ROW_FIELD(member, ...) p.member = row.member;
+
 void applyCompressorDefaults (LocalProperty<CompressorParams>& compressor, std::uint16_t productId)
 {
-    const auto& row = rowFor (compressorRows, productId);
+    const auto& rows = rowFor (compressorRows, productId);
     auto p = compressor.value;
 
-    if (p.generation == 1 && row.first)
+    if (p.generation == 1 && rows.first)
     {
-        p.v1ThresholdDb = row.first->thresholdDb;
-        p.v1Ratio = row.first->ratio;
-        p.v1AttackMs = row.first->attackMs;
-        p.v1ReleaseS = row.first->releaseS;
-        p.v1SecondTimeS = row.first->secondTimeS;
-        p.v1GainDb = row.first->gainDb;
-        p.v1Flag = row.first->flag;
+        const auto& row = *rows.first;
+        MIXORA_COMPRESSOR_FIRST_SET_FIELDS (MIXORA_COPY_ROW_FIELD)
     }
-    else if (p.generation == 2 && row.second)
+    else if (p.generation == 2 && rows.second)
     {
-        p.v2ThresholdDb = row.second->thresholdDb;
-        p.v2Ratio = row.second->ratio;
-        p.v2AttackMs = row.second->attackMs;
-        p.v2ReleaseMs = row.second->releaseMs;
-        p.v2GainDb = row.second->gainDb;
+        const auto& row = *rows.second;
+        MIXORA_COMPRESSOR_SECOND_SET_FIELDS (MIXORA_COPY_ROW_FIELD)
     }
 
     compressor.set (p);
@@ -127,12 +138,7 @@ void applyNoiseGateDefaults (LocalProperty<NoiseGateParams>& noiseGate, std::uin
 {
     const auto& row = rowFor (gateRows, productId);
     auto p = noiseGate.value;
-    p.thresholdDb = row.thresholdDb;
-    p.attackMs = row.attackMs;
-    p.holdS = row.holdS;
-    p.releaseS = row.releaseS;
-    p.rangeDb = row.rangeDb;
-    p.hysteresis = row.hysteresis;
+    MIXORA_NOISE_GATE_FIELDS (MIXORA_COPY_ROW_FIELD)
     noiseGate.set (p);
 }
 
@@ -140,9 +146,7 @@ void applyVeylaExciterDefaults (LocalProperty<VeylaExciterParams>& exciter, std:
 {
     const auto& row = rowFor (exciterRows, productId);
     auto p = exciter.value;
-    p.harmonicsPercent = row.amountPercent;
-    p.tuneHz = row.tuneHz;
-    p.auxByte = row.auxByte;
+    MIXORA_VEYLA_EXCITER_FIELDS (MIXORA_COPY_ROW_FIELD)
     exciter.set (p);
 }
 
@@ -150,9 +154,9 @@ void applyDunmorDefaults (LocalProperty<DunmorParams>& dunmor, std::uint16_t pro
 {
     const auto& row = rowFor (dunmorRows, productId);
     auto p = dunmor.value;
-    p.drivePercent = row.amountPercent;
-    p.tuneHz = row.tuneHz;
-    p.auxByte = row.auxByte;
+    MIXORA_DUNMOR_FIELDS (MIXORA_COPY_ROW_FIELD)
     dunmor.set (p);
 }
+
+#undef MIXORA_COPY_ROW_FIELD
 } // namespace OstrelFxDefaults

@@ -4,6 +4,15 @@
 
 #include <sync/Property_Base.h>
 
+/** The exciter's values that the console shows, as rows X (member, console property, console units
+    per unit of the record). */
+#define MIXORA_VEYLA_EXCITER_CONSOLE_FIELDS(X) \
+    X (harmonicsPercent, veylaMix, 1.0f)       \
+    X (tuneHz, veylaTune, 1.0f)
+
+/** Every value of the exciter: the console's and the one only the device carries. */
+#define MIXORA_VEYLA_EXCITER_FIELDS(X) MIXORA_VEYLA_EXCITER_CONSOLE_FIELDS (X) X (auxByte)
+
 /** Veyla exciter settings of the on-device processing. */
 struct VeylaExciterParams
 {
@@ -12,11 +21,9 @@ struct VeylaExciterParams
     float tuneHz = 0.0f;
     float auxByte = 0.0f; // a raw byte value 0..255 carried with the block
 
-    bool differsFrom (const VeylaExciterParams& o, bool nanMatches = false) const noexcept
+    bool differsFrom (const VeylaExciterParams& other, bool nanMatches = false) const noexcept
     {
-        using ParamsComparison::same;
-        return enabled != o.enabled || ! same (harmonicsPercent, o.harmonicsPercent, nanMatches) || ! same (tuneHz, o.tuneHz, nanMatches)
-            || ! same (auxByte, o.auxByte, nanMatches);
+        return enabled != other.enabled MIXORA_VEYLA_EXCITER_FIELDS (MIXORA_PARAMS_FIELD_DIFFERS);
     }
 
     bool operator!= (const VeylaExciterParams& o) const noexcept { return differsFrom (o); }

@@ -63,3 +63,27 @@ void Bypassable::dispatch (juce::AudioBuffer<float>& buffer)
         default:          processBypassed (buffer); break;
     }
 }
+
+void Bypassable::writeMonoToBoth (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& wet, int n)
+{
+    for (int c = 0; c < 2 && n > 0; ++c)
+        buffer.copyFrom (c, 0, wet, 0, 0, n);
+}
+
+void Bypassable::crossfadeMonoIntoBoth (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& wet, int n)
+{
+    if (n > 0)
+    {
+        float* left = buffer.getWritePointer (0);
+        float* right = buffer.getWritePointer (1);
+        const float* s = wet.getReadPointer (0);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = bypassRamp.step();
+            left[i] = g * left[i] + (1.0f - g) * s[i];
+            right[i] = g * right[i] + (1.0f - g) * s[i];
+        }
+    }
+    settleBypass();
+}

@@ -64,6 +64,12 @@ protected:
     /** Runs the handler for the mode read once from audioBypassMode. */
     void dispatch (juce::AudioBuffer<float>& buffer);
 
+    /** A mono effect's full block: its output, wet's channel 0 [0, n), on both channels of buffer. */
+    static void writeMonoToBoth (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& wet, int n);
+    /** A mono effect's crossfading block: both channels of buffer [0, n) move along the bypass ramp
+        between wet's channel 0 (0) and what they hold (1); then settleBypass. */
+    void crossfadeMonoIntoBoth (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& wet, int n);
+
 private:
     ParameterRelay<bool> bypassedRelay { bypassed, false };
     ParameterRelay<bool> chainBypassedRelay { chainBypassed, false };

@@ -17,6 +17,7 @@ public:
 
     LocalProperty<float> gain { 1.0f };   // linear gain
     DezipperControl ramp;
+    /** 0 silent, 1 steady, 2 ramping: exchanged by the gain handler and by the end of a ramp. */
     std::atomic<std::int32_t> levelState { DezipperControl::steady };
 
 private:

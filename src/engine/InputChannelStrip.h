@@ -47,6 +47,8 @@ public:
     LocalProperty<bool> subtractInMixMinus { false };     // mix-minus outputs subtract dryBuffer
     LocalProperty<bool> inputEnabled { true };            // false holds the gain at 0
     LocalProperty<bool> excludedInput { false };          // kept by the mixer; the strip does not read it
+    // The ducking key and the channels are read once per block by process; the mixer changes them
+    // only while the mix tick is held off.
     LocalProperty<bool> duckingKey { false };             // this input is the ducker's key (the host)
     LocalProperty<InputSourceSlotMixora> firstChannel { inputSourceNone };
     LocalProperty<InputSourceSlotMixora> secondChannel { inputSourceNone };   // none: mono input

@@ -12,13 +12,14 @@ Mix::Mix (AudioEngineParams& params, juce::AudioBuffer<float>& scratch, const In
 Mix::~Mix()
 {
     blockConnection.disconnect();
+    renderOrder.clear();
     strips.clear();
 }
 
 void Mix::process (int n)
 {
-    for (auto& entry : strips)
-        entry.second->render (*scratchBuffer);
+    for (auto* strip : renderOrder)
+        strip->render (*scratchBuffer);
 
     sumSources (n);
 }

@@ -7,6 +7,7 @@ MixBus::~MixBus()
 {
     // The subscription goes before the strips, the strips before the buffers.
     blockConnection.disconnect();
+    renderOrder.clear();
     strips.clear();
 }
 
@@ -24,7 +25,10 @@ void MixBus::makeStrips (AudioEngineParams& params, const InputStrips& inputs,
                                                              stripKindForChannel (type), *input);
 
     for (const auto& entry : strips)
+    {
         sources.push_back (&entry.second->outputBuffer);
+        renderOrder.push_back (entry.second.get());
+    }
 }
 
 void MixBus::sumInto (const std::vector<juce::AudioBuffer<float>*>& sourceList, juce::AudioBuffer<float>& target,
@@ -35,16 +39,14 @@ void MixBus::sumInto (const std::vector<juce::AudioBuffer<float>*>& sourceList, 
         return;
 
     n = std::min (n, target.getNumSamples());
-    for (const auto* s : sourceList)
-    {
-        if (s->hasBeenCleared() || s->getNumChannels() < 2)
-            continue;
 
-        // addFrom copies into a target that is still silent and adds otherwise.
-        const int m = std::min (n, s->getNumSamples());
-        for (int c = 0; c < 2; ++c)
-            target.addFrom (c, 0, *s, c, 0, m);
-    }
+    // A channel at a time, so each pass streams one channel of every source. addFrom copies into a
+    // target still flagged silent and adds otherwise; the second channel of a target that the first
+    // unflagged was cleared, so adding into it gives the same result.
+    for (int c = 0; c < 2; ++c)
+        for (const auto* s : sourceList)
+            if (! s->hasBeenCleared() && s->getNumChannels() >= 2)
+                target.addFrom (c, 0, *s, c, 0, std::min (n, s->getNumSamples()));
 }
 
 void MixBus::sumSources (int n) noexcept

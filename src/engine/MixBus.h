@@ -50,6 +50,7 @@ protected:
                          int n) noexcept;
 
     sigslot::scoped_connection blockConnection;
+    std::vector<StereoChannelStrip*> renderOrder;   // the strips in channel-type order, for the audio thread
 
     JUCE_DECLARE_NON_COPYABLE (MixBus)
 };

@@ -76,14 +76,15 @@ void MixMinusStereo::subtract (const Slot (&slots)[slotCount], const juce::Audio
 
         r.level.process (*s.source, r.buffer);
         r.fadeMute.process (r.buffer);
-
-        if (n > 0 && ! r.buffer.hasBeenCleared() && sum.getNumChannels() >= 2)
-        {
-            const int m = std::min ({ n, r.buffer.getNumSamples(), sum.getNumSamples() });
-            for (int c = 0; c < 2; ++c)
-                sum.addFrom (c, 0, r.buffer, c, 0, m);
-        }
     }
+
+    // The records' buffers into the sum a channel at a time, skipping silent ones; as in the buses,
+    // the second channel adds into a cleared channel where the first copied.
+    if (n > 0 && sum.getNumChannels() >= 2)
+        for (int c = 0; c < 2; ++c)
+            for (const auto& r : records)
+                if (! r->buffer.hasBeenCleared())
+                    sum.addFrom (c, 0, r->buffer, c, 0, std::min ({ n, r->buffer.getNumSamples(), sum.getNumSamples() }));
 
     if (output.getNumChannels() < 2 || from.getNumChannels() < 2 || sum.getNumChannels() < 2)
         return;

@@ -17,6 +17,8 @@ public:
     LocalProperty<float> level { 1.0f };   // linear gain
     LocalProperty<bool> mute { false };
     DezipperControl ramp;
+    /** 0 silent, 1 steady, 2 ramping: exchanged by the handlers (message thread) and by the end of a
+        ramp (audio thread). */
     std::atomic<std::int32_t> levelState { DezipperControl::steady };
 
 private:

@@ -32,6 +32,7 @@ StreamMix::~StreamMix()
 {
     connections.clear();
     blockConnection.disconnect();
+    renderOrder.clear();
     strips.clear();
 }
 
@@ -57,8 +58,8 @@ void StreamMix::process (int n)
 {
     listenBus.clear();
 
-    for (auto& entry : strips)
-        entry.second->render (listenBus);
+    for (auto* strip : renderOrder)
+        strip->render (listenBus);
 
     sumSources (n);
     sumVoiceFree (n);

@@ -16,7 +16,8 @@ public:
 
     LocalProperty<bool> mute { true };   // true stops the contribution
     DezipperControl ramp;
-    /** 0 silent, 1 adding at unity, 2 ramping. */
+    /** 0 silent, 1 adding at unity, 2 ramping: exchanged by the mute handler (message thread) and by
+        the end of a ramp (audio thread). */
     std::atomic<std::int32_t> levelState { DezipperControl::silent };
 
 private:

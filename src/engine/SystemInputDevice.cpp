@@ -1,12 +1,10 @@
 #include "SystemInputDevice.h"
 
 #include <platform/audio/AudioEndpoints.h>
+#include <platform/audio/HeldCaptureEndpoint.h>
 
 namespace
 {
-using platform::audio::AudioEndpointInfo;
-using platform::audio::CaptureVolume;
-
 /** The capture volume of the audio system's endpoint for the followed key. */
 class SystemCapture final : public SystemInputDevice::ImplBase
 {
@@ -17,53 +15,25 @@ public:
     }
 
     bool isPresent() override { return platform::audio::captureEndpointExists (audio, deviceName.get()); }
-    bool isOpen() const override { return endpoint.has_value() && volume != nullptr; }
+    bool isOpen() const override { return held.isHeld(); }
 
     bool open (bool& hasVolume, float& minDb, float& maxDb, float& stepDb) override
     {
-        hasVolume = false;
-        release();
-
-        endpoint = platform::audio::findCaptureEndpoint (audio, deviceName.get());
-        if (! endpoint)
-            return false;
-
-        volume = CaptureVolume::open (audio.getMixers(), endpoint->card);
-        if (volume == nullptr)
-            return false;
-
         // Without a volume for this channel the input stays open, and is not tried again until the
-        // next close.
-        hasVolume = platform::audio::endpointSupportsHardwareVolume (volume.get(), channel.get());
-        if (! hasVolume)
-            return false;
-
-        // A range that cannot be read lets go of the card, so the next tick tries again.
-        if (! volume->getRange (channel.get(), minDb, maxDb, stepDb))
-        {
-            release();
-            return false;
-        }
-        return true;
+        // next close; a range that cannot be read lets go of the card, so the next tick tries again.
+        return held.open (audio, deviceName.get(), channel.get(), hasVolume, minDb, maxDb, stepDb);
     }
 
-    void close() override { release(); }
+    void close() override { held.release(); }
 
-    bool setLevel (float dB) override { return volume != nullptr && volume->setLevel (channel.get(), dB); }
-    bool getLevel (float& dB) override { return volume != nullptr && volume->getLevel (channel.get(), dB); }
+    bool setLevel (float dB) override { return held.setLevel (channel.get(), dB); }
+    bool getLevel (float& dB) override { return held.getLevel (channel.get(), dB); }
 
 private:
-    void release()
-    {
-        volume.reset();
-        endpoint.reset();
-    }
-
     const LocalProperty<juce::String>& deviceName;
     const LocalProperty<std::uint8_t>& channel;
     platform::audio::AudioSystem& audio;
-    std::optional<AudioEndpointInfo> endpoint;
-    std::unique_ptr<CaptureVolume> volume;
+    platform::audio::HeldCaptureEndpoint held;
 };
 
 /** Stands in when a factory makes nothing. */

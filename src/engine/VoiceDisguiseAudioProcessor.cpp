@@ -75,25 +75,11 @@ int VoiceDisguiseAudioProcessor::core (juce::AudioBuffer<float>& buffer)
 void VoiceDisguiseAudioProcessor::processFull (juce::AudioBuffer<float>& buffer)
 {
     const int n = core (buffer);
-    for (int c = 0; c < 2 && n > 0; ++c)
-        buffer.copyFrom (c, 0, scratch, 0, 0, n);
+    writeMonoToBoth (buffer, scratch, n);
 }
 
 void VoiceDisguiseAudioProcessor::processCrossfade (juce::AudioBuffer<float>& buffer)
 {
     const int n = core (buffer);
-    if (n > 0)
-    {
-        float* left = buffer.getWritePointer (0);
-        float* right = buffer.getWritePointer (1);
-        const float* s = scratch.getReadPointer (0);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float g = bypassRamp.step();
-            left[i] = g * left[i] + (1.0f - g) * s[i];
-            right[i] = g * right[i] + (1.0f - g) * s[i];
-        }
-    }
-    settleBypass();
+    crossfadeMonoIntoBoth (buffer, scratch, n);
 }

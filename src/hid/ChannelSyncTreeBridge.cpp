@@ -51,6 +51,82 @@ void writeUnits (DeckSyncEffects::ParameterProperty<SyncProperty<float>>& parame
         parameter.setAsync (parameter.normalise (factor == 1.0f ? recordValue : recordValue * factor));
 }
 
+using ConsoleParameter = DeckSyncEffects::ParameterProperty<SyncProperty<float>>;
+
+/** One value of a processing record and the console parameter it is kept equal with. The record
+    holds the console's units divided by factor. */
+template <typename Record, typename Group>
+struct ConsoleField
+{
+    float Record::* member;
+    ConsoleParameter& (*parameter) (Group&);
+    float factor;
+};
+
+#define MIXORA_CONSOLE_FIELD(Record, Group, member, property, factor) \
+    ConsoleField<Record, Group> { &Record::member, [] (Group& group) -> ConsoleParameter& { return group.property; }, factor },
+#define MIXORA_COMPRESSOR_FIELD(...) MIXORA_CONSOLE_FIELD (CompressorParams, ChannelCompressorProperties, __VA_ARGS__)
+#define MIXORA_GATE_FIELD(...) MIXORA_CONSOLE_FIELD (NoiseGateParams, ChannelNoiseGateProperties, __VA_ARGS__)
+#define MIXORA_VEYLA_FIELD(...) MIXORA_CONSOLE_FIELD (VeylaExciterParams, ChannelExciterProperties, __VA_ARGS__)
+#define MIXORA_DUNMOR_FIELD(...) MIXORA_CONSOLE_FIELD (DunmorParams, ChannelExciterProperties, __VA_ARGS__)
+
+constexpr ConsoleField<CompressorParams, ChannelCompressorProperties> compressorFields[] {
+    MIXORA_COMPRESSOR_SECOND_SET_FIELDS (MIXORA_COMPRESSOR_FIELD)
+};
+constexpr ConsoleField<NoiseGateParams, ChannelNoiseGateProperties> noiseGateFields[] {
+    MIXORA_NOISE_GATE_FIELDS (MIXORA_GATE_FIELD)
+};
+constexpr ConsoleField<VeylaExciterParams, ChannelExciterProperties> veylaFields[] {
+    MIXORA_VEYLA_EXCITER_CONSOLE_FIELDS (MIXORA_VEYLA_FIELD)
+};
+constexpr ConsoleField<DunmorParams, ChannelExciterProperties> dunmorFields[] {
+    MIXORA_DUNMOR_CONSOLE_FIELDS (MIXORA_DUNMOR_FIELD)
+};
+
+#undef MIXORA_DUNMOR_FIELD
+#undef MIXORA_VEYLA_FIELD
+#undef MIXORA_GATE_FIELD
+#undef MIXORA_COMPRESSOR_FIELD
+#undef MIXORA_CONSOLE_FIELD
+
+/** The record's value of a field as the console shows it. */
+template <typename Record, typename Group>
+float fromConsole (const ConsoleField<Record, Group>& field, Group& group)
+{
+    return field.parameter (group).getScaledValue() / field.factor;
+}
+
+/** Fills the fields of record from the console. */
+template <typename Record, typename Group, std::size_t N>
+void readFields (Record& record, const ConsoleField<Record, Group> (&fields)[N], Group& group)
+{
+    for (const auto& field : fields)
+        record.*field.member = fromConsole (field, group);
+}
+
+/** Writes each field of record that differs to the console. */
+template <typename Record, typename Group, std::size_t N>
+void writeFields (const Record& record, const ConsoleField<Record, Group> (&fields)[N], Group& group)
+{
+    for (const auto& field : fields)
+        writeUnits (field.parameter (group), record.*field.member, field.factor);
+}
+
+/** Adds or removes listener on every parameter of fields. */
+template <typename Record, typename Group, std::size_t N>
+void listenToFields (const ConsoleField<Record, Group> (&fields)[N], Group& group,
+                     SyncPropertyBase<float>::Listener* listener, bool add)
+{
+    for (const auto& field : fields)
+    {
+        auto& parameter = field.parameter (group);
+        if (add)
+            parameter.addListener (listener);
+        else
+            parameter.removeListener (listener);
+    }
+}
+
 /** Stores a changed copy of an observable record, compared by the record's own inequality. */
 template <typename Record, typename Change>
 void updateRecord (LocalProperty<Record>& observable, Change&& change)
@@ -58,6 +134,22 @@ void updateRecord (LocalProperty<Record>& observable, Change&& change)
     Record copy = observable.get();
     change (copy);
     observable.set (copy);
+}
+/** When changed is one of fields' parameters, stores the console's value into that field of the
+    observable record; false when it is none of them. */
+template <typename Record, typename Group, std::size_t N>
+bool takeFromConsole (const SyncPropertyBase<float>& changed, const ConsoleField<Record, Group> (&fields)[N],
+                      Group& group, LocalProperty<Record>& observable)
+{
+    for (const auto& field : fields)
+    {
+        if (&changed == &field.parameter (group))
+        {
+            updateRecord (observable, [&] (Record& r) { r.*field.member = fromConsole (field, group); });
+            return true;
+        }
+    }
+    return false;
 }
 } // namespace
 
@@ -99,14 +191,10 @@ void ChannelSyncTreeBridge::tearDown()
     for (auto* p : { &effects.compressor.on, &effects.noiseGate.on, &effects.exciter.on })
         p->removeListener (flags);
 
-    auto& c = effects.compressor;
-    auto& g = effects.noiseGate;
-    auto& x = effects.exciter;
-    for (SyncPropertyBase<float>* p : std::initializer_list<SyncPropertyBase<float>*> {
-             &c.threshold, &c.ratio, &c.attack, &c.release, &c.gain,
-             &g.threshold, &g.attack, &g.hold, &g.release, &g.range, &g.hysteresis,
-             &x.veylaMix, &x.veylaTune, &x.dunmorDrive, &x.dunmorTune })
-        p->removeListener (floats);
+    listenToFields (compressorFields, effects.compressor, floats, false);
+    listenToFields (noiseGateFields, effects.noiseGate, floats, false);
+    listenToFields (veylaFields, effects.exciter, floats, false);
+    listenToFields (dunmorFields, effects.exciter, floats, false);
 }
 
 void ChannelSyncTreeBridge::onEnabledChanged (bool on)
@@ -175,29 +263,24 @@ void ChannelSyncTreeBridge::addProcessingListeners (bool compressor, bool gate, 
 {
     SyncPropertyBase<bool>::Listener* flags = this;
     SyncPropertyBase<float>::Listener* floats = this;
-    auto& c = effects.compressor;
-    auto& g = effects.noiseGate;
-    auto& x = effects.exciter;
 
     if (compressor)
     {
-        c.on.addListener (flags);
-        for (SyncPropertyBase<float>* p : std::initializer_list<SyncPropertyBase<float>*> { &c.threshold, &c.ratio, &c.attack, &c.release, &c.gain })
-            p->addListener (floats);
+        effects.compressor.on.addListener (flags);
+        listenToFields (compressorFields, effects.compressor, floats, true);
     }
 
     if (gate)
     {
-        g.on.addListener (flags);
-        for (SyncPropertyBase<float>* p : std::initializer_list<SyncPropertyBase<float>*> { &g.threshold, &g.attack, &g.hold, &g.release, &g.range, &g.hysteresis })
-            p->addListener (floats);
+        effects.noiseGate.on.addListener (flags);
+        listenToFields (noiseGateFields, effects.noiseGate, floats, true);
     }
 
     if (exciter)
     {
-        x.on.addListener (flags);
-        for (SyncPropertyBase<float>* p : std::initializer_list<SyncPropertyBase<float>*> { &x.veylaMix, &x.veylaTune, &x.dunmorDrive, &x.dunmorTune })
-            p->addListener (floats);
+        effects.exciter.on.addListener (flags);
+        listenToFields (veylaFields, effects.exciter, floats, true);
+        listenToFields (dunmorFields, effects.exciter, floats, true);
     }
 }
 
@@ -279,51 +362,36 @@ std::unique_ptr<ChannelSyncTreeBridge::BridgeGroup> ChannelSyncTreeBridge::makeP
 }
 
 //==============================================================================
-CompressorParams ChannelSyncTreeBridge::compressorFromConsole() const
+CompressorParams ChannelSyncTreeBridge::compressorFromConsole()
 {
-    const auto& c = effects.compressor;
     CompressorParams params;
     params.generation = 2;
-    params.v2ThresholdDb = c.threshold.getScaledValue();
-    params.v2Ratio = c.ratio.getScaledValue();
-    params.v2AttackMs = c.attack.getScaledValue();
-    params.v2ReleaseMs = c.release.getScaledValue();
-    params.v2GainDb = c.gain.getScaledValue();
-    params.enabled = c.on.get();
+    readFields (params, compressorFields, effects.compressor);
+    params.enabled = effects.compressor.on.get();
     return params;
 }
 
-NoiseGateParams ChannelSyncTreeBridge::noiseGateFromConsole() const
+NoiseGateParams ChannelSyncTreeBridge::noiseGateFromConsole()
 {
-    const auto& g = effects.noiseGate;
     NoiseGateParams params;
-    params.enabled = g.on.get();
-    params.thresholdDb = g.threshold.getScaledValue();
-    params.attackMs = g.attack.getScaledValue();
-    params.holdS = g.hold.getScaledValue() / 1000.0f;
-    params.releaseS = g.release.getScaledValue() / 1000.0f;
-    params.rangeDb = -g.range.getScaledValue();
-    params.hysteresis = g.hysteresis.getScaledValue();
+    params.enabled = effects.noiseGate.on.get();
+    readFields (params, noiseGateFields, effects.noiseGate);
     return params;
 }
 
-VeylaExciterParams ChannelSyncTreeBridge::veylaFromConsole() const
+VeylaExciterParams ChannelSyncTreeBridge::veylaFromConsole()
 {
-    const auto& x = effects.exciter;
     VeylaExciterParams params;
-    params.enabled = x.on.get();
-    params.harmonicsPercent = x.veylaMix.getScaledValue();
-    params.tuneHz = x.veylaTune.getScaledValue();
+    params.enabled = effects.exciter.on.get();
+    readFields (params, veylaFields, effects.exciter);
     return params;
 }
 
-DunmorParams ChannelSyncTreeBridge::dunmorFromConsole() const
+DunmorParams ChannelSyncTreeBridge::dunmorFromConsole()
 {
-    const auto& x = effects.exciter;
     DunmorParams params;
-    params.enabled = x.on.get();
-    params.drivePercent = x.dunmorDrive.getScaledValue();
-    params.tuneHz = x.dunmorTune.getScaledValue();
+    params.enabled = effects.exciter.on.get();
+    readFields (params, dunmorFields, effects.exciter);
     return params;
 }
 
@@ -331,67 +399,36 @@ DunmorParams ChannelSyncTreeBridge::dunmorFromConsole() const
 void ChannelSyncTreeBridge::onCompressorParamsChanged (CompressorParams v)
 {
     // the second-generation set is the console's, whatever set is in force
-    auto& c = effects.compressor;
-    writeFlag (c.on, v.enabled);
-    writeUnits (c.threshold, v.v2ThresholdDb);
-    writeUnits (c.ratio, v.v2Ratio);
-    writeUnits (c.attack, v.v2AttackMs);
-    writeUnits (c.release, v.v2ReleaseMs);
-    writeUnits (c.gain, v.v2GainDb);
+    writeFlag (effects.compressor.on, v.enabled);
+    writeFields (v, compressorFields, effects.compressor);
 }
 
 void ChannelSyncTreeBridge::onNoiseGateParamsChanged (NoiseGateParams v)
 {
-    auto& g = effects.noiseGate;
-    writeFlag (g.on, v.enabled);
-    writeUnits (g.threshold, v.thresholdDb);
-    writeUnits (g.attack, v.attackMs);
-    writeUnits (g.hold, v.holdS, 1000.0f);
-    writeUnits (g.release, v.releaseS, 1000.0f);
-    writeUnits (g.range, v.rangeDb, -1.0f);
-    writeUnits (g.hysteresis, v.hysteresis);
+    writeFlag (effects.noiseGate.on, v.enabled);
+    writeFields (v, noiseGateFields, effects.noiseGate);
 }
 
 void ChannelSyncTreeBridge::onVeylaExciterParamsChanged (VeylaExciterParams v)
 {
-    auto& x = effects.exciter;
-    writeFlag (x.on, v.enabled);
-    writeUnits (x.veylaMix, v.harmonicsPercent);
-    writeUnits (x.veylaTune, v.tuneHz);
+    writeFlag (effects.exciter.on, v.enabled);
+    writeFields (v, veylaFields, effects.exciter);
 }
 
 void ChannelSyncTreeBridge::onDunmorParamsChanged (DunmorParams v)
 {
-    auto& x = effects.exciter;
-    writeFlag (x.on, v.enabled);
-    writeUnits (x.dunmorDrive, v.drivePercent);
-    writeUnits (x.dunmorTune, v.tuneHz);
+    writeFlag (effects.exciter.on, v.enabled);
+    writeFields (v, dunmorFields, effects.exciter);
 }
 
 void ChannelSyncTreeBridge::propertyChanged (SyncPropertyBase<float>& p)
 {
     auto& processing = channel->processing;
-    auto& c = effects.compressor;
-    auto& g = effects.noiseGate;
-    auto& x = effects.exciter;
 
-    const auto is = [&p] (const SyncPropertyBase<float>& candidate) { return &p == &candidate; };
-
-    if (is (c.threshold)) updateRecord (processing.compressor, [&] (auto& r) { r.v2ThresholdDb = c.threshold.getScaledValue(); });
-    else if (is (c.ratio)) updateRecord (processing.compressor, [&] (auto& r) { r.v2Ratio = c.ratio.getScaledValue(); });
-    else if (is (c.attack)) updateRecord (processing.compressor, [&] (auto& r) { r.v2AttackMs = c.attack.getScaledValue(); });
-    else if (is (c.release)) updateRecord (processing.compressor, [&] (auto& r) { r.v2ReleaseMs = c.release.getScaledValue(); });
-    else if (is (c.gain)) updateRecord (processing.compressor, [&] (auto& r) { r.v2GainDb = c.gain.getScaledValue(); });
-    else if (is (g.threshold)) updateRecord (processing.noiseGate, [&] (auto& r) { r.thresholdDb = g.threshold.getScaledValue(); });
-    else if (is (g.attack)) updateRecord (processing.noiseGate, [&] (auto& r) { r.attackMs = g.attack.getScaledValue(); });
-    else if (is (g.hold)) updateRecord (processing.noiseGate, [&] (auto& r) { r.holdS = g.hold.getScaledValue() / 1000.0f; });
-    else if (is (g.release)) updateRecord (processing.noiseGate, [&] (auto& r) { r.releaseS = g.release.getScaledValue() / 1000.0f; });
-    else if (is (g.range)) updateRecord (processing.noiseGate, [&] (auto& r) { r.rangeDb = -g.range.getScaledValue(); });
-    else if (is (g.hysteresis)) updateRecord (processing.noiseGate, [&] (auto& r) { r.hysteresis = g.hysteresis.getScaledValue(); });
-    else if (is (x.veylaMix)) updateRecord (processing.veylaExciter, [&] (auto& r) { r.harmonicsPercent = x.veylaMix.getScaledValue(); });
-    else if (is (x.veylaTune)) updateRecord (processing.veylaExciter, [&] (auto& r) { r.tuneHz = x.veylaTune.getScaledValue(); });
-    else if (is (x.dunmorDrive)) updateRecord (processing.dunmor, [&] (auto& r) { r.drivePercent = x.dunmorDrive.getScaledValue(); });
-    else if (is (x.dunmorTune)) updateRecord (processing.dunmor, [&] (auto& r) { r.tuneHz = x.dunmorTune.getScaledValue(); });
+    takeFromConsole (p, compressorFields, effects.compressor, processing.compressor)
+        || takeFromConsole (p, noiseGateFields, effects.noiseGate, processing.noiseGate)
+        || takeFromConsole (p, veylaFields, effects.exciter, processing.veylaExciter)
+        || takeFromConsole (p, dunmorFields, effects.exciter, processing.dunmor);
 }
 
 void ChannelSyncTreeBridge::propertyChanged (SyncPropertyBase<bool>& p)

@@ -65,10 +65,10 @@ private:
 
     static void pullAll (BridgeGroup* group);
 
-    CompressorParams compressorFromConsole() const;
-    NoiseGateParams noiseGateFromConsole() const;
-    VeylaExciterParams veylaFromConsole() const;
-    DunmorParams dunmorFromConsole() const;
+    CompressorParams compressorFromConsole();
+    NoiseGateParams noiseGateFromConsole();
+    VeylaExciterParams veylaFromConsole();
+    DunmorParams dunmorFromConsole();
 
     std::unique_ptr<BridgeGroup> makeHighPassGroup();
     std::unique_ptr<BridgeGroup> makeEqGroup();

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <pthread.h>
 
 std::array<std::uint8_t, 3> versionBytesFromNumber (std::optional<std::uint16_t> versionNumber)
 {
@@ -33,45 +32,43 @@ OpenHidDevice::OpenHidDevice (std::unique_ptr<platform::hid::HidConnection> c, s
     outputReportLength = connection->getOutputReportLength();
     writeBuffer.resize (outputReportLength);
 
-    reader = std::thread ([this] { readLoop(); });
+    reader.startThread();
     writer.startThread();
 }
 
 OpenHidDevice::~OpenHidDevice()
 {
-    stopRequested.store (true);
+    // The exit flag is up before the interrupt, so a read that starts after the look at the flag
+    // still ends: the interrupt stays pending until the next read takes it.
+    reader.signalThreadShouldExit();
     connection->interrupt();
-    if (reader.joinable())
-        reader.join();
 
     // A write still inside the device ends on its own (threads are never killed).
-    stopThreadAndWait (writer);
+    stopThreadsAndWait ({ &reader, &writer });
 }
 
-void OpenHidDevice::readLoop()
+void OpenHidDevice::ReaderThread::run()
 {
-    pthread_setname_np (pthread_self(), "HidReader");
-
     using Result = platform::hid::HidConnection::ReadResult;
 
     std::array<HidReportQueue::Buffer*, numReadSlots> slots {};
     for (auto& slot : slots)
-        slot = queue.takeForRead();
+        slot = owner.queue.takeForRead();
 
-    for (std::size_t k = 0; ! stopRequested.load(); k = (k + 1) % numReadSlots)
+    for (std::size_t k = 0; ! threadShouldExit(); k = (k + 1) % numReadSlots)
     {
         auto* buffer = slots[k];
         if (buffer == nullptr)
             continue;
 
         std::size_t count = 0;
-        const auto result = connection->read (buffer->data, queue.getBufferSize(), count, -1);
+        const auto result = owner.connection->read (buffer->data, owner.queue.getBufferSize(), count, -1);
 
         if (result == Result::report)
         {
             buffer->count = static_cast<std::uint32_t> (count);
-            queue.pushReceived (buffer);
-            slots[k] = queue.takeForRead();
+            owner.queue.pushReceived (buffer);
+            slots[k] = owner.queue.takeForRead();
         }
         else if (result == Result::failed)
         {
@@ -82,7 +79,7 @@ void OpenHidDevice::readLoop()
 
     for (auto* slot : slots)
         if (slot != nullptr)
-            queue.giveBack (slot);
+            owner.queue.giveBack (slot);
 }
 
 bool OpenHidDevice::write (std::uint8_t reportId, const std::uint8_t* payload, std::size_t payloadLength)

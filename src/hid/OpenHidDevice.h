@@ -5,10 +5,8 @@
 #include <platform/hid/HidSystem.h>
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 /** One opened HID interface of the registry: the connection, its received-report queue, the reader
@@ -61,6 +59,18 @@ private:
         done       // writeResult holds the answer for the waiting caller
     };
 
+    /** Keeps numReadSlots reads going into the queue until asked to exit; the closing thread wakes
+        its read with the connection's interrupt(). */
+    class ReaderThread : public juce::Thread
+    {
+    public:
+        explicit ReaderThread (OpenHidDevice& d) : juce::Thread ("HidReader"), owner (d) {}
+        void run() override;
+
+    private:
+        OpenHidDevice& owner;
+    };
+
     /** Carries each queued report to the connection; woken by notify() when one is queued. */
     class WriterThread : public juce::Thread
     {
@@ -73,7 +83,6 @@ private:
     };
 
     OpenHidDevice (std::unique_ptr<platform::hid::HidConnection> connection, std::uint64_t generation);
-    void readLoop();
 
     // Read by the reader thread, written by registry callers under the map lock, interrupted by the
     // closing thread; the connection allows all three at once.
@@ -81,9 +90,7 @@ private:
     // Reader thread fills, registry callers take; guarded by its own queue lock.
     HidReportQueue queue;
 
-    // Set by the closing thread, read by the reader thread.
-    std::atomic<bool> stopRequested { false };
-    std::thread reader;
+    ReaderThread reader { *this };
 
     // The write hand-over between registry callers (under the map lock, so one at a time) and the
     // writer thread; all under writeLock. A queued report wakes the writer (its notify()); the

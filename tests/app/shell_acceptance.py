@@ -24,6 +24,7 @@ TRAY_PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".
 TITLE = "TALMIR COHERA"
 CONTENT_COLOUR = (0x1E, 0x1E, 0x1E)   # what the main component paints
 TITLE_BAR_COLOUR = (0xC7, 0x1A, 0x31) # the main window's title bar
+TRAY_BLUE = (0x2F, 0x8F, 0xD8)        # the tray picture's main colour
 SHUTDOWN_ORDER = ["tray icon", "main window", "engine", "tooltip window", "look-and-feel", "quit handler",
                   "settings", "translations"]
 STARTUP_ORDER = ["instance lock", "siblings", "fonts", "settings", "quit handler", "localisation", "look-and-feel",
@@ -327,10 +328,26 @@ def scenario_startup(x, program, home, out, **_):
     print("title bar colour #%02x%02x%02x; screenshot %s" % (title_colour + (os.path.join(out, "startup.png"),)))
 
     check(wait_for(lambda: x.tray_icons(), 5), "the tray icon did not dock")
+    check_docked_icon(x, os.path.join(out, "tray-icon.png"))
 
     check(quit_by_close_button(x, p, window), "close action 1 started no shutdown")   # close action 1: quit
     check(p.wait_exit(20) == 0, "close action 1 did not quit cleanly")
     p.check_clean()
+
+
+def check_docked_icon(x, path):
+    """The X tray shows the icon at the size it gives (trayer: its panel's height), never a sliver:
+    the picture's blue spans at least 16 columns of the screenshot, which is kept at path."""
+    icon = wait_for(lambda: [i for i in x.tray_icons() if i[2] >= 16 and i[2] == i[3]], 10)
+    check(icon, "the docked icon is %s, not square at the tray's height and at least 16 px wide"
+          % ["%dx%d" % i[2:] for i in x.tray_icons()])
+    left, top, width, height = icon[0]
+    time.sleep(0.3)   # the first paint after the tray's resize
+    picture = x.screenshot(path)
+    columns = [cx for cx in range(left, left + width)
+               if any(all(abs(a - b) <= 12 for a, b in zip(picture.at(cx, cy), TRAY_BLUE)) for cy in range(top, top + height))]
+    check(len(columns) >= 16, "the tray picture covers %d columns of the icon in %s" % (len(columns), path))
+    print("docked icon %dx%d, picture %d columns wide; screenshot %s" % (width, height, len(columns), path))
 
 
 def scenario_sibling(x, program, home, out, lock_holder, **_):

@@ -70,8 +70,16 @@ std::vector<std::string> flagWrites (testsupport::ScriptedHidDevice& device)
 {
     std::vector<std::string> writes;
     for (const auto& report : device.getWrittenBytes())
-        writes.push_back (report[2] == 1 ? "r" + std::to_string (report[1])
-                                         : std::to_string (report[1]) + "=" + std::to_string (report[3]));
+    {
+        std::string entry = report[2] == 1 ? std::string ("r") : std::string();
+        entry += std::to_string (report[1]);
+        if (report[2] != 1)
+        {
+            entry += '=';
+            entry += std::to_string (report[3]);
+        }
+        writes.push_back (entry);
+    }
     device.clearLog();
     return writes;
 }

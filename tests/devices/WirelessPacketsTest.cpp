@@ -16,9 +16,11 @@ protected:
 
 Bytes nameReply (const Bytes& field, std::uint8_t fill = 0)
 {
-    Bytes reply { 9, 3, 0x41 };
-    reply.insert (reply.end(), field.begin(), field.end());
-    reply.resize (3 + 22, fill);
+    Bytes reply (3 + 22, fill);
+    reply[0] = 9;
+    reply[1] = 3;
+    reply[2] = 0x41;
+    std::copy (field.begin(), field.end(), reply.begin() + 3);
     return reply;
 }
 } // namespace

@@ -1,4 +1,4 @@
-// The input strip's channel choice, level ramp, mute, suspend hold and fade exclusion, and the peak
+// The input strip's channel choice, level ramp, mute, suspend hold, ducking and fade exclusion, and the peak
 // meter cells' fall at two sample rates.
 #include "MixerTestSupport.h"
 
@@ -181,4 +181,27 @@ TEST (PeakMeterCell, FallsSixtyDecibelsInTwoAndThreeSecondsAtAnyRate)
         EXPECT_NEAR (cell.slowPeak.load(), 0.001f, 0.00002f);
     }
     PeakMeterCell::setSampleRate (48000.0);
+}
+
+TEST (InputChannelStrip, ADuckedStripFollowsTheDuckersCurveAndAnUnduckedOneDoesNot)
+{
+    StripRig rig;
+    rig.ducker.setParameters (0.12f, 0.8f, 0.1f, 0.4f, 0.7f, 0.4f);
+    rig.ducker.prepareToPlay (rate, block);
+    juce::MidiBuffer midi;
+    auto side = constant (0.01f);
+    for (int k = 0; k < 400; ++k)   // past the switch-on crossfade and the attack
+        rig.ducker.processBlock (side, midi);
+    const float duck = rig.ducker.gains()[0];
+    ASSERT_LT (duck, 0.05f);
+
+    auto strip = rig.makeStrip();
+    strip->firstChannel.set ((InputSourceSlotMixora) 0);
+    for (bool ducked : { true, false })
+    {
+        SCOPED_TRACE (ducked);
+        strip->setDucked (ducked);
+        strip->process (rig.capture, block);
+        EXPECT_FLOAT_EQ (strip->outputBuffer.getSample (1, 100), 0.01f * (ducked ? duck : 1.0f));
+    }
 }

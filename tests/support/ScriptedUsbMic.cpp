@@ -26,35 +26,44 @@ ScriptedUsbMic::ScriptedUsbMic (ScriptedHidDevice& scripted, std::uint8_t parame
                 if (silent.count (first) != 0)
                     return;
                 const bool isGet = report[2] == 1;
-                reply = { id, first, refused.count (first) != 0 ? refusal : ack };
+                // Each reply is sized first and filled in place (growing a short list to the payload
+                // trips a false overflow warning in optimised builds).
+                reply.assign (parameterPayload + 1, 0);
+                reply[0] = id;
+                reply[1] = first;
+                reply[2] = refused.count (first) != 0 ? refusal : ack;
                 if (first == 12)
                 {
                     if (! isGet)
                         indexed[report[3]] = report[4];
-                    reply.push_back (report[3]);
-                    reply.push_back (indexed[report[3]]);
+                    reply[3] = report[3];
+                    reply[4] = indexed[report[3]];
                 }
                 else
                 {
                     if (! isGet && reply[2] == ack)
                         values[first] = report[3];
-                    reply.push_back (isGet ? values[first] : report[3]);
+                    reply[3] = isGet ? values[first] : report[3];
                 }
-                reply.resize (parameterPayload + 1, 0);
             }
             else if (id == 2)
             {
                 if (silent.count (first) != 0)
                     return;
-                reply = { id, first, refused.count (first) != 0 ? refusal : ack, status[first] };
-                reply.resize (statusPayload + 1, 0);
+                reply.assign (statusPayload + 1, 0);
+                reply[0] = id;
+                reply[1] = first;
+                reply[2] = refused.count (first) != 0 ? refusal : ack;
+                reply[3] = status[first];
             }
             else if (id == processingReport)
             {
                 if (processingDelayMs < 0)
                     return;
-                reply = { id, first, ack };
-                reply.resize (processingPayload + 1, 0);
+                reply.assign (processingPayload + 1, 0);
+                reply[0] = id;
+                reply[1] = first;
+                reply[2] = ack;
                 delay = processingDelayMs;
             }
             else

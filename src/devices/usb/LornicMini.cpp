@@ -20,11 +20,7 @@ constexpr std::size_t statusSize = 9;
 LornicMini::LornicMini (HidDevices& hub, int processingActive, int keepAliveMode)
     : UsbMicrophone (hub), pollMode (keepAliveMode)
 {
-    highPass.changed.connect ([this] (const HighPassFiltrable& v)
-    {
-        if (! refreshing)
-            setParameter (highPassParameter, static_cast<std::uint8_t> (v));
-    });
+    sendChanges (highPass, highPassParameter);
     identify.changed.connect ([this] (const bool& v)
     {
         if (! refreshing)
@@ -37,19 +33,7 @@ LornicMini::LornicMini (HidDevices& hub, int processingActive, int keepAliveMode
         localChangePending.store (true);
         setParameter (inputMuteParameter, v ? 1 : 0);
     });
-    levelSetting.enabled.changed.connect ([this] (const bool& v)
-    {
-        if (refreshing)
-            return;
-        if (v)
-            sendLevel (levelSetting.level.get());
-        sendLevelEnabled (v);
-    });
-    levelSetting.level.changed.connect ([this] (const std::uint8_t& v)
-    {
-        if (! refreshing)
-            sendLevel (v);
-    });
+    sendChanges (levelSetting, [this] (bool on) { sendLevelEnabled (on); }, [this] (std::uint8_t level) { sendLevel (level); });
     finishConstruction (processingActive);
 }
 

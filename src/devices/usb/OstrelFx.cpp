@@ -65,6 +65,35 @@ bool setBlock (HidDevices& hub, int deviceId, std::uint8_t blockId, const wire::
     return setProcessingBlock (hub, deviceId, blockId, packet.data() + wire::replyValueOffset, imageLength);
 }
 
+/** Writes one block: field by field (the fields that differ from the cache) where the device takes
+    single fields, else as one image when the block differs from the cache. encodeBlock fills the
+    image and says whether there is one; without one the write comes to withoutImage. The cache
+    follows every write that went through. */
+template <typename Params, typename EncodeField, typename FieldDiffers, typename EncodeBlock>
+bool writeBlock (HidDevices& hub, int deviceId, std::uint8_t blockId, bool indexed, int fieldCount, std::size_t imageLength,
+                 bool withoutImage, const Params& params, std::optional<Params>& cache, EncodeField encodeField,
+                 FieldDiffers fieldDiffers, EncodeBlock encodeBlock)
+{
+    if (deviceId == -1)
+        return false;
+
+    bool written = true;
+
+    if (indexed)
+    {
+        written = writeFields (hub, deviceId, blockId, fieldCount, params, cache, encodeField, fieldDiffers);
+    }
+    else if (! (cache && ! params.differsFrom (*cache)))
+    {
+        wire::Packet packet {};
+        written = encodeBlock (params, packet) ? setBlock (hub, deviceId, blockId, packet, imageLength) : withoutImage;
+    }
+
+    if (written)
+        cache = params;
+    return written;
+}
+
 constexpr std::size_t compressorImageLength = 26;
 constexpr std::size_t noiseGateImageLength = 25;
 constexpr std::size_t enhancerImageLength = 4;
@@ -345,115 +374,65 @@ bool OstrelFx::writeCompressor (const CompressorParams& params)
 {
     std::lock_guard lock (stateLock);
     const auto& a = attachment;
-    if (a.deviceId == -1)
-        return false;
 
-    const auto id = blockId (compressorBlock);
-    bool written = true;
-
-    if (a.indexed)
-    {
-        written = writeFields (*hub, a.deviceId, id, wire::compressorFieldCount (params.generation), params, lastCompressor,
-                               [] (const CompressorParams& p, int field, wire::Packet& packet) { wire::encodeCompressorField (p, field, packet); },
-                               wire::compressorFieldDiffers);
-    }
-    else if (! (lastCompressor && ! params.differsFrom (*lastCompressor)))
-    {
-        wire::Packet packet {};
-        if (wire::encodeCompressorBlock (params, packet)) // only the first generation has an image
-            written = setBlock (*hub, a.deviceId, id, packet, compressorImageLength);
-    }
-
-    if (written)
-        lastCompressor = params;
-    return written;
+    // Only the first generation has an image; a second-generation block goes field by field.
+    return writeBlock (*hub, a.deviceId, blockId (compressorBlock), a.indexed, wire::compressorFieldCount (params.generation),
+                       compressorImageLength, true, params, lastCompressor,
+                       [] (const CompressorParams& p, int field, wire::Packet& packet) { wire::encodeCompressorField (p, field, packet); },
+                       wire::compressorFieldDiffers,
+                       [] (const CompressorParams& p, wire::Packet& packet) { return wire::encodeCompressorBlock (p, packet); });
 }
 
 bool OstrelFx::writeNoiseGate (const NoiseGateParams& params)
 {
     std::lock_guard lock (stateLock);
     const auto& a = attachment;
-    if (a.deviceId == -1)
-        return false;
 
-    const auto id = blockId (noiseGateBlock);
-    bool written = true;
-
-    if (a.indexed)
-    {
-        written = writeFields (*hub, a.deviceId, id, wire::noiseGateFieldCount, params, lastNoiseGate,
-                               [] (const NoiseGateParams& p, int field, wire::Packet& packet)
-                               { wire::encodeNoiseGateField (p, field, wire::GateWords::q31, packet); },
-                               wire::noiseGateFieldDiffers);
-    }
-    else if (! (lastNoiseGate && ! params.differsFrom (*lastNoiseGate)))
-    {
-        wire::Packet packet {};
-        wire::encodeNoiseGateBlock (params, packet);
-        written = setBlock (*hub, a.deviceId, id, packet, noiseGateImageLength);
-    }
-
-    if (written)
-        lastNoiseGate = params;
-    return written;
+    return writeBlock (*hub, a.deviceId, blockId (noiseGateBlock), a.indexed, wire::noiseGateFieldCount, noiseGateImageLength,
+                       true, params, lastNoiseGate,
+                       [] (const NoiseGateParams& p, int field, wire::Packet& packet)
+                       { wire::encodeNoiseGateField (p, field, wire::GateWords::q31, packet); },
+                       wire::noiseGateFieldDiffers,
+                       [] (const NoiseGateParams& p, wire::Packet& packet)
+                       {
+                           wire::encodeNoiseGateBlock (p, packet);
+                           return true;
+                       });
 }
 
+// The enhancers have an image only in the compact field form; without it a whole-block write fails.
 bool OstrelFx::writeVeylaExciter (const VeylaExciterParams& params)
 {
     std::lock_guard lock (stateLock);
     const auto& a = attachment;
-    if (a.deviceId == -1)
-        return false;
-
-    const auto id = blockId (exciterBlock);
     const auto form = enhancerFields (a.compact);
-    bool written = true;
+    const bool compact = a.compact;
 
-    if (a.indexed)
-    {
-        written = writeFields (*hub, a.deviceId, id, wire::exciterFieldCount, params, lastVeylaExciter,
-                               [form] (const VeylaExciterParams& p, int field, wire::Packet& packet)
-                               { wire::encodeExciterField (p, field, form, packet); },
-                               wire::exciterFieldDiffers);
-    }
-    else if (! (lastVeylaExciter && ! params.differsFrom (*lastVeylaExciter)))
-    {
-        wire::Packet packet {};
-        wire::encodeExciterBlock (params, packet);
-        written = a.compact && setBlock (*hub, a.deviceId, id, packet, enhancerImageLength);
-    }
-
-    if (written)
-        lastVeylaExciter = params;
-    return written;
+    return writeBlock (*hub, a.deviceId, blockId (exciterBlock), a.indexed, wire::exciterFieldCount, enhancerImageLength,
+                       false, params, lastVeylaExciter,
+                       [form] (const VeylaExciterParams& p, int field, wire::Packet& packet) { wire::encodeExciterField (p, field, form, packet); },
+                       wire::exciterFieldDiffers,
+                       [compact] (const VeylaExciterParams& p, wire::Packet& packet)
+                       {
+                           wire::encodeExciterBlock (p, packet);
+                           return compact;
+                       });
 }
 
 bool OstrelFx::writeDunmor (const DunmorParams& params)
 {
     std::lock_guard lock (stateLock);
     const auto& a = attachment;
-    if (a.deviceId == -1)
-        return false;
-
-    const auto id = blockId (dunmorBlock);
     const auto form = enhancerFields (a.compact);
-    bool written = true;
+    const bool compact = a.compact;
 
-    if (a.indexed)
-    {
-        written = writeFields (*hub, a.deviceId, id, wire::dunmorFieldCount, params, lastDunmor,
-                               [form] (const DunmorParams& p, int field, wire::Packet& packet)
-                               { wire::encodeDunmorField (p, field, form, packet); },
-                               wire::dunmorFieldDiffers);
-    }
-    else if (! (lastDunmor && ! params.differsFrom (*lastDunmor)))
-    {
-        wire::Packet packet {};
-        wire::encodeDunmorBlock (params, packet);
-        written = a.compact && setBlock (*hub, a.deviceId, id, packet, enhancerImageLength);
-    }
-
-    if (written)
-        lastDunmor = params;
-    return written;
+    return writeBlock (*hub, a.deviceId, blockId (dunmorBlock), a.indexed, wire::dunmorFieldCount, enhancerImageLength,
+                       false, params, lastDunmor,
+                       [form] (const DunmorParams& p, int field, wire::Packet& packet) { wire::encodeDunmorField (p, field, form, packet); },
+                       wire::dunmorFieldDiffers,
+                       [compact] (const DunmorParams& p, wire::Packet& packet)
+                       {
+                           wire::encodeDunmorBlock (p, packet);
+                           return compact;
+                       });
 }

@@ -10,36 +10,12 @@ constexpr std::uint8_t levelParameter = 4, param5Parameter = 5, param6Parameter 
 
 Quarn::Quarn (HidDevices& hub, int processingActive, int keepAliveMode) : UsbMicrophone (hub), pollMode (keepAliveMode)
 {
-    const auto sendBool = [this] (LocalProperty<bool>& property, std::uint8_t id)
-    {
-        property.changed.connect ([this, id] (const bool& v)
-        {
-            if (! refreshing)
-                setParameter (id, v ? 1 : 0);
-        });
-    };
-    sendBool (pad, padParameter);
-    sendBool (hfBoost, hfBoostParameter);
-    sendBool (param6Switch, param6Parameter);
-    sendBool (param5Switch, param5Parameter);
-    highPass.changed.connect ([this] (const HighPassFiltrable& v)
-    {
-        if (! refreshing)
-            setParameter (highPassParameter, static_cast<std::uint8_t> (v));
-    });
-    levelSetting.enabled.changed.connect ([this] (const bool& v)
-    {
-        if (refreshing)
-            return;
-        if (v)
-            setParameter (levelParameter, levelSetting.level.get());
-        setParameter (enabledParameter, v ? 1 : 0);
-    });
-    levelSetting.level.changed.connect ([this] (const std::uint8_t& v)
-    {
-        if (! refreshing)
-            setParameter (levelParameter, v);
-    });
+    sendChanges (pad, padParameter);
+    sendChanges (hfBoost, hfBoostParameter);
+    sendChanges (param6Switch, param6Parameter);
+    sendChanges (param5Switch, param5Parameter);
+    sendChanges (highPass, highPassParameter);
+    sendChanges (levelSetting, enabledParameter, levelParameter);
     finishConstruction (processingActive);
 }
 
@@ -57,9 +33,7 @@ bool Quarn::setParameter (std::uint8_t id, std::uint8_t value)
 
 bool Quarn::sendKeepAlive()
 {
-    if (pollMode == -1)
-        return false;
-    return setParameter (keepAliveParameter, static_cast<std::uint8_t> (pollMode & 0xFF));
+    return sendKeepAliveParameter (pollMode, keepAliveParameter);
 }
 
 void Quarn::attach()

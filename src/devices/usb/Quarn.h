@@ -25,7 +25,7 @@ public:
     LocalProperty<bool> param5Switch { false }; // the identify switch of the device tile
 
     /** A set of anything but the keep-alive marks the next poll as stale. */
-    bool setParameter (std::uint8_t id, std::uint8_t value);
+    bool setParameter (std::uint8_t id, std::uint8_t value) override;
     bool sendKeepAlive();
     void refresh();
     bool pollDevice (bool applyNow);

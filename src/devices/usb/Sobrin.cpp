@@ -10,35 +10,11 @@ constexpr std::uint8_t levelParameter = 4, param5Parameter = 5, keepAliveParamet
 
 Sobrin::Sobrin (HidDevices& hub, int processingActive, int keepAliveMode) : UsbMicrophone (hub), pollMode (keepAliveMode)
 {
-    const auto sendBool = [this] (LocalProperty<bool>& property, std::uint8_t id)
-    {
-        property.changed.connect ([this, id] (const bool& v)
-        {
-            if (! refreshing)
-                setParameter (id, v ? 1 : 0);
-        });
-    };
-    sendBool (pad, padParameter);
-    sendBool (hfBoost, hfBoostParameter);
-    sendBool (param5Switch, param5Parameter);
-    highPass.changed.connect ([this] (const HighPassFiltrable& v)
-    {
-        if (! refreshing)
-            setParameter (highPassParameter, static_cast<std::uint8_t> (v));
-    });
-    levelSetting.enabled.changed.connect ([this] (const bool& v)
-    {
-        if (refreshing)
-            return;
-        if (v)
-            setParameter (levelParameter, levelSetting.level.get());
-        setParameter (enabledParameter, v ? 1 : 0);
-    });
-    levelSetting.level.changed.connect ([this] (const std::uint8_t& v)
-    {
-        if (! refreshing)
-            setParameter (levelParameter, v);
-    });
+    sendChanges (pad, padParameter);
+    sendChanges (hfBoost, hfBoostParameter);
+    sendChanges (param5Switch, param5Parameter);
+    sendChanges (highPass, highPassParameter);
+    sendChanges (levelSetting, enabledParameter, levelParameter);
     finishConstruction (processingActive);
 }
 
@@ -49,9 +25,7 @@ Sobrin::~Sobrin()
 
 bool Sobrin::sendKeepAlive()
 {
-    if (pollMode == -1)
-        return false;
-    return setParameter (keepAliveParameter, static_cast<std::uint8_t> (pollMode & 0xFF));
+    return sendKeepAliveParameter (pollMode, keepAliveParameter);
 }
 
 void Sobrin::attach()

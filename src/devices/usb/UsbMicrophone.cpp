@@ -32,6 +32,56 @@ bool UsbMicrophone::setParameter (std::uint8_t id, std::uint8_t value)
     return setUsbMicParameter (hidDevices, exchangeTarget.load(), id, value);
 }
 
+void UsbMicrophone::sendChanges (LocalProperty<bool>& flag, std::uint8_t parameterId)
+{
+    flag.changed.connect ([this, parameterId] (const bool& v)
+    {
+        if (! refreshing)
+            setParameter (parameterId, v ? 1 : 0);
+    });
+}
+
+void UsbMicrophone::sendChanges (LocalProperty<HighPassFiltrable>& highPass, std::uint8_t parameterId)
+{
+    highPass.changed.connect ([this, parameterId] (const HighPassFiltrable& v)
+    {
+        if (! refreshing)
+            setParameter (parameterId, static_cast<std::uint8_t> (v));
+    });
+}
+
+void UsbMicrophone::sendChanges (LevelSetting& level, std::function<void (bool)> sendEnabled,
+                                 std::function<void (std::uint8_t)> sendLevel)
+{
+    level.enabled.changed.connect ([this, &level, sendEnabled, sendLevel] (const bool& v)
+    {
+        if (refreshing)
+            return;
+        if (v)
+            sendLevel (level.level.get());
+        sendEnabled (v);
+    });
+    level.level.changed.connect ([this, sendLevel] (const std::uint8_t& v)
+    {
+        if (! refreshing)
+            sendLevel (v);
+    });
+}
+
+void UsbMicrophone::sendChanges (LevelSetting& level, std::uint8_t enabledParameter, std::uint8_t levelParameter)
+{
+    sendChanges (
+        level, [this, enabledParameter] (bool on) { setParameter (enabledParameter, on ? 1 : 0); },
+        [this, levelParameter] (std::uint8_t value) { setParameter (levelParameter, value); });
+}
+
+bool UsbMicrophone::sendKeepAliveParameter (int pollMode, std::uint8_t parameterId)
+{
+    if (pollMode == -1)
+        return false;
+    return setParameter (parameterId, static_cast<std::uint8_t> (pollMode & 0xFF));
+}
+
 bool UsbMicrophone::getParameter (std::uint8_t id, std::uint8_t& value)
 {
     return getUsbMicParameter (hidDevices, exchangeTarget.load(), id, value);

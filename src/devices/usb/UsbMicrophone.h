@@ -4,12 +4,15 @@
 #include "OstrelFx.h"
 
 #include <devices/CommsTargeteable.h>
+#include <devices/HighPassFiltrable.h>
+#include <devices/LevelSetting.h>
 #include <devices/OstrelFxSettings.h>
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 /** What the single-input USB microphone objects share: the parameter exchange with the attached
     microphone, the claim on it, the on-board processing block bound both ways to the settings, and
@@ -28,8 +31,9 @@ public:
     OstrelFxSettings ostrelFxSettings; // the processing as the rest of the program sees it
     OstrelFx ostrelFx;                 // the microphone's on-board processing, channel 0
 
-    /** One parameter exchange each, waiting up to 2000 ms; false when not attached. */
-    bool setParameter (std::uint8_t id, std::uint8_t value);
+    /** One parameter exchange each, waiting up to 2000 ms; false when not attached. A model may
+        note its own sets (the switches wired below send through it). */
+    virtual bool setParameter (std::uint8_t id, std::uint8_t value);
     bool getParameter (std::uint8_t id, std::uint8_t& value);
 
     bool isPolling() const { return isTimerRunning(); }
@@ -48,6 +52,21 @@ protected:
     virtual void detach() {}
     /** One timer tick, on the timer's thread. */
     virtual void tick() = 0;
+
+    /** Sends each change of flag as parameter id (1 on, 0 off), except while refreshing. */
+    void sendChanges (LocalProperty<bool>& flag, std::uint8_t parameterId);
+    /** Sends each change of the high-pass choice as parameter id, except while refreshing. */
+    void sendChanges (LocalProperty<HighPassFiltrable>& highPass, std::uint8_t parameterId);
+    /** Sends each change of the level setting through the two senders, except while refreshing;
+        switching it on sends the level first. */
+    void sendChanges (LevelSetting& level, std::function<void (bool)> sendEnabled,
+                      std::function<void (std::uint8_t)> sendLevel);
+    /** The same through the switch's and the level's parameters. */
+    void sendChanges (LevelSetting& level, std::uint8_t enabledParameter, std::uint8_t levelParameter);
+
+    /** Sets the keep-alive parameter to pollMode's low byte; false without a keep-alive (pollMode -1).
+        Any thread. */
+    bool sendKeepAliveParameter (int pollMode, std::uint8_t parameterId);
 
     void startPolling (int intervalMs) { startTimer (intervalMs); }
     /** Stops the timer, waiting for a running tick. */

@@ -20,11 +20,7 @@ ZelbinUsb::ZelbinUsb (HidDevices& hub, int processingActive, int keepAliveMode)
         if (! refreshing)
             setParameter (highPassParameter, cappedHighPass (static_cast<int> (v)));
     });
-    param5Switch.changed.connect ([this] (const bool& v)
-    {
-        if (! refreshing)
-            setParameter (param5Parameter, v ? 1 : 0);
-    });
+    sendChanges (param5Switch, param5Parameter);
     inputMute.changed.connect ([this] (const bool& v)
     {
         if (refreshing || applyingPoll)
@@ -32,19 +28,7 @@ ZelbinUsb::ZelbinUsb (HidDevices& hub, int processingActive, int keepAliveMode)
         localChangePending.store (true);
         setParameter (inputMuteParameter, v ? 1 : 0);
     });
-    levelSetting.enabled.changed.connect ([this] (const bool& v)
-    {
-        if (refreshing)
-            return;
-        if (v)
-            setParameter (levelParameter, levelSetting.level.get());
-        setParameter (enabledParameter, v ? 1 : 0);
-    });
-    levelSetting.level.changed.connect ([this] (const std::uint8_t& v)
-    {
-        if (! refreshing)
-            setParameter (levelParameter, v);
-    });
+    sendChanges (levelSetting, enabledParameter, levelParameter);
     finishConstruction (processingActive);
 }
 
@@ -55,10 +39,9 @@ ZelbinUsb::~ZelbinUsb()
 
 bool ZelbinUsb::sendKeepAlive()
 {
-    if (pollMode == -1)
-        return false;
-    keepAlive.stamp();
-    return setParameter (keepAliveParameter, static_cast<std::uint8_t> (pollMode & 0xFF));
+    if (pollMode != -1)
+        keepAlive.stamp();
+    return sendKeepAliveParameter (pollMode, keepAliveParameter);
 }
 
 void ZelbinUsb::attach()

@@ -27,7 +27,6 @@ public:
     {
         player.stop();
         stopThreadAndWait (background);
-        take.deleteFile();
     }
 
     /** A second of silence for the recordings page's player. */
@@ -36,7 +35,7 @@ public:
         juce::AudioBuffer<float> silence (2, 48000);
         silence.clear();
         juce::WavAudioFormat wav;
-        take.deleteFile();
+        const juce::File take = takeFile.getFile();
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (take), 48000.0, 2, 16, {}, 0));
         writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
         return take.getFullPathName();
@@ -71,7 +70,8 @@ public:
     juce::AudioFormatManager formats;
     juce::TimeSliceThread background { "Test background" };
     FilePlayer player { background, formats };
-    juce::File take = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mixora-take", ".wav");
+    // A name of this process's own: every test of the suite runs as its own process, side by side.
+    juce::TemporaryFile takeFile { ".wav" };
     SmartPads pads;
     MixoraSession::SoundsChannel sounds;
     MixoraKeyListener::UIModeProperty uiMode { UIMode::liveMixer };

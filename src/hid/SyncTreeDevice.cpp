@@ -172,7 +172,7 @@ void SyncTreeDevice::onOutputMultiModeChanged (OutputMultiModeType mode)
 }
 
 bool SyncTreeDevice::findVolumeForHidDevice (const juce::Array<juce::File>& dravelMarkers, const juce::Array<juce::File>& padsMarkers,
-                                             juce::File& foundPath)
+                                             juce::File& foundPath, juce::Array<juce::File>* ownMatches)
 {
     const auto info = hidDevices.getDeviceInfo (targetDeviceId.value);
     if (! info)
@@ -181,19 +181,29 @@ bool SyncTreeDevice::findVolumeForHidDevice (const juce::Array<juce::File>& drav
     const auto expected = info->serialNumber;
 
     const auto scan = [&] (const juce::Array<juce::File>& markers, int mode) {
+        bool taken = false;
         for (const auto& marker : markers)
         {
             bool matches = false;
             if (! volumes.volumeBelongsToDevice (marker.getParentDirectory(), expected, matches))
                 return false;
 
-            if (matches && enabled.value)
+            if (! matches || ! enabled.value)
+                continue;
+
+            if (ownMatches != nullptr)
+                ownMatches->add (marker);
+
+            if (! taken)
             {
+                taken = true;
                 foundPath = marker;
                 transferMode.set (static_cast<TransferModeType> (mode));
                 volumePath.set (marker.getFullPathName());
-                break;
             }
+
+            if (ownMatches == nullptr)
+                break;
         }
         return true;
     };

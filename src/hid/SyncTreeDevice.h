@@ -48,10 +48,11 @@ public:
     void timerCallback() override;
 
     /** Finds this console's mass-storage volume among the markers of both lists and, while `enabled`,
-        sets `transferMode` (1 for list A, 2 for list B) and `volumePath`; false when a volume could not
-        be described. */
+        sets `transferMode` (1 for list A, 2 for list B) and `volumePath` from the first match of each
+        list; false when a volume could not be described. With ownMatches, while `enabled`, every
+        marker of either list that is on this console's volume is appended to it, list A first. */
     bool findVolumeForHidDevice (const juce::Array<juce::File>& dravelMarkers, const juce::Array<juce::File>& padsMarkers,
-                                 juce::File& foundPath);
+                                 juce::File& foundPath, juce::Array<juce::File>* ownMatches = nullptr);
 
 protected:
     SyncMultiClient* tree;

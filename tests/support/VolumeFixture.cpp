@@ -91,6 +91,16 @@ void VolumeFixture::addMount (const juce::String& name, const juce::String& node
                             + " rw,relatime - " + fsType + " /dev/" + node + " rw\n");
 }
 
+void VolumeFixture::removeMount (const juce::String& name)
+{
+    const auto point = " " + media (name).getFullPathName().replace (" ", "\\040") + " ";
+    juce::StringArray kept;
+    for (const auto& line : juce::StringArray::fromLines (mountInfo().loadFileAsString()))
+        if (line.isNotEmpty() && ! line.contains (point))
+            kept.add (line);
+    mountInfo().replaceWithText (kept.joinIntoString ("\n") + "\n");
+}
+
 VolumeFixture::~VolumeFixture()
 {
     dir.deleteRecursively();

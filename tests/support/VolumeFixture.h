@@ -28,6 +28,9 @@ public:
     /** Mounts media/<name> from the source "/dev/" + node (whatever the test puts there) in the table. */
     void addMount (const juce::String& name, const juce::String& node, const juce::String& fsType = "vfat");
 
+    /** Takes media/<name> out of the mount table (its folder stays). */
+    void removeMount (const juce::String& name);
+
 private:
     juce::File dir;
     int addedMounts = 0;

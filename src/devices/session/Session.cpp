@@ -3,12 +3,17 @@
 #include "DeviceKinds.h"
 
 #include <devices/StandaloneWirelessCommands.h>
+#include <devices/usb/ZentriSeries.h>
+#include <devices/wireless/FindDriveByVolumeSerial.h>
+#include <devices/wireless/WirelessTxDevice.h>
 #include <firmware/DeviceCatalogue.h>
 #include <firmware/FirmwareUpdateCheck.h>
 #include <hid/HidDevices.h>
 #include <hid/SyncTreeDevice.h>
+#include <platform/volumes/LinuxVolumeSystem.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 
 namespace
@@ -35,6 +40,11 @@ bool isWirelessKind (std::int32_t kind)
     return kind >= 3 && kind <= 21 && kind != 7;
 }
 
+std::int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // The current time shifted by the local offset from UTC, as the wireless units keep their clocks.
 std::uint32_t localClockSeconds()
 {
@@ -49,9 +59,15 @@ std::uint32_t localClockSeconds()
 } // namespace
 
 Session::Session (HidDevices& registry, FirmwareUpdater& firmwareUpdater, LocalProperty<bool>& applicationSuspended,
-                  const CommsInputDevice::ImplFactory& endpoints)
+                  const CommsInputDevice::ImplFactory& endpoints, platform::VolumeSystem* volumeSystem, SteadyClock clock)
     : hid (registry), updater (firmwareUpdater), devicesSuspended (applicationSuspended),
-      syncClient (std::make_unique<SyncMultiClient>())
+      syncClient (std::make_unique<SyncMultiClient>()),
+      timerStarts (numRecords + 1, 0),
+      storageWaitStart (numRecords, 0),
+      ownVolumes (volumeSystem == nullptr ? std::make_unique<platform::LinuxVolumeSystem>() : nullptr),
+      volumes (volumeSystem != nullptr ? *volumeSystem : *ownVolumes),
+      consoleVolumes (volumes),
+      steadyNow (clock ? std::move (clock) : SteadyClock (steadyMilliseconds))
 {
     // Bindings and panels hold pointers into the records: the vector reaches its size once.
     records.reserve (numRecords);
@@ -62,10 +78,12 @@ Session::Session (HidDevices& registry, FirmwareUpdater& firmwareUpdater, LocalP
         record.input2 = std::make_unique<CommsInputDevice> (hid, endpoints);
     }
 
+    excludedDeviceIds.changed.connect (&Session::onExcludedDeviceIdsChanged, this);
     suspended.changed.connect (&Session::onSuspendedChanged, this);
     updateInProgress.changed.connect (&Session::onUpdateInProgressChanged, this);
     hid.deviceAdded.connect (&Session::onDeviceAdded, this);
     hid.deviceRemoved.connect (&Session::onDeviceRemoved, this);
+    updater.stateChanged.connect (&Session::onUpdaterStateChanged, this);
     updater.finished.connect (&Session::onUpdaterFinished, this);
     devicesSuspended.changed.connect (&Session::onApplicationSuspendedChanged, this);
 
@@ -78,9 +96,12 @@ Session::~Session()
 {
     *alive = false;
     stopTimer (driveWatchTimerId);
+    for (int i = 0; i < numRecords; ++i)
+        stopTimer (i);
 
     devicesSuspended.changed.disconnect (this);
     updater.finished.disconnect (this);
+    updater.stateChanged.disconnect (this);
     hid.deviceRemoved.disconnect (this);
     hid.deviceAdded.disconnect (this);
 
@@ -158,6 +179,11 @@ void Session::onDeviceRemoved (int deviceId)
     if (contains (detachedDeviceIds, deviceId))
         return;
 
+    releaseRecordsHolding (deviceId);
+}
+
+void Session::releaseRecordsHolding (int deviceId)
+{
     for (auto& record : records)
     {
         const auto kind = record.kind;
@@ -171,11 +197,6 @@ void Session::onDeviceRemoved (int deviceId)
         if (kind == DeviceKind::console)
             enumerateDevices();
     }
-}
-
-void Session::onUpdaterFinished (FirmwareUpdater::State)
-{
-    updateRequiredCache.clear();
 }
 
 void Session::onApplicationSuspendedChanged (bool isSuspended)
@@ -206,8 +227,18 @@ void Session::applySuspended (bool isSuspended)
 
 void Session::onSuspendedChanged (bool isSuspended)
 {
-    if (! isSuspended)
-        addDevicesWithoutRecord();
+    if (isSuspended)
+        return;
+
+    addDevicesWithoutRecord();
+
+    // Each id detached at this moment once, though re-attaching changes the list.
+    std::vector<int> detached;
+    for (int id : detachedDeviceIds)
+        if (! contains (detached, id))
+            detached.push_back (id);
+    for (int id : detached)
+        reattachDevice (id);
 }
 
 void Session::onUpdateInProgressChanged (bool inProgress)
@@ -357,9 +388,11 @@ void Session::releaseDeviceObject (DeviceState& record)
     record.kind = 0;
 }
 
-void Session::timerCallback (int)
+void Session::timerCallback (int timerId)
 {
-    // Timer 33 is the console drive watch's tick; the watch itself joins later.
+    checkMassStorageSwitch (timerId);
+    if (timerId == driveWatchTimerId)
+        watchDrives();
 }
 
 //==============================================================================
@@ -470,4 +503,348 @@ std::vector<Session::UID> Session::getActiveDeviceUids() const
 
     std::sort (uids.begin(), uids.end(), uidLess);
     return uids;
+}
+
+//==============================================================================
+// Absences: firmware updates, mass storage, suspension; and the console drives.
+
+namespace
+{
+struct ResetAfterUpdate
+{
+    std::uint16_t productId;
+    FirmwareVersion below;   // the reset is needed by versions before this one
+};
+
+constexpr ResetAfterUpdate resetsAfterUpdate[] {
+    { 51, { 1, 0, 6 } }, { 58, { 1, 0, 6 } }, { 62, { 1, 0, 7 } }, { 74, { 1, 1, 9 } }, { 76, { 1, 1, 4 } }, { 84, { 1, 1, 4 } },
+};
+
+bool needsResetAfterUpdate (const HidDeviceInfo& info)
+{
+    const auto version = versionOf (info);
+    return std::any_of (std::begin (resetsAfterUpdate), std::end (resetsAfterUpdate), [&] (const ResetAfterUpdate& r) {
+        return r.productId == info.productId && version < r.below;
+    });
+}
+
+void addOnce (std::vector<int>& ids, int id)
+{
+    if (! contains (ids, id))
+        ids.push_back (id);
+}
+
+void pointRecordAt (DeviceState& record, int target)
+{
+    record.input->targetDeviceId.set (target);
+    if (record.kind == DeviceKind::twoInputDevice)
+        record.input2->targetDeviceId.set (target);
+}
+} // namespace
+
+DeviceState* Session::findDeviceRecord (int deviceId)
+{
+    // A transmitter channel carries its receiver's id but stands for the transmitter, not the device.
+    for (auto& record : records)
+        if (record.deviceId == deviceId && ! DeviceKind::isTransmitterChannel (record.kind))
+            return &record;
+    return nullptr;
+}
+
+void Session::detachDevice (int deviceId)
+{
+    auto* record = findDeviceRecord (deviceId);
+    if (record == nullptr)
+        return;
+
+    pointRecordAt (*record, -1);
+    if (record->device != nullptr)
+        record->device->targetDeviceId.set (-1);
+}
+
+void Session::reattachDevice (int deviceId)
+{
+    detachedDeviceIds.erase (std::remove (detachedDeviceIds.begin(), detachedDeviceIds.end(), deviceId), detachedDeviceIds.end());
+
+    if (! contains (hid.getDeviceIds(), deviceId))
+    {
+        onDeviceRemoved (deviceId);
+        return;
+    }
+
+    if (updateRequired (deviceId))
+    {
+        // Rebuilt through a new arrival, which reports the update and takes no record.
+        onDeviceRemoved (deviceId);
+        onDeviceAdded (deviceId);
+        return;
+    }
+
+    auto* record = findDeviceRecord (deviceId);
+    if (record == nullptr)
+    {
+        onDeviceAdded (deviceId);
+        return;
+    }
+
+    pointRecordAt (*record, deviceId);
+    if (record->device != nullptr)
+    {
+        if (auto* microphone = dynamic_cast<ZentriSeries*> (record->device.get()))
+            applyResetPending (resetPendingIds, *microphone, deviceId);
+        record->device->targetDeviceId.set (deviceId);
+    }
+
+    if (const auto info = hid.getDeviceInfo (deviceId))
+        record->firmwareVersion = versionOf (*info);
+
+    // Announced even while channel records are being built: the device itself came back.
+    deviceListChanged (UID { record->deviceId, record->kind });
+}
+
+void Session::applyResetPending (std::vector<int>& ids, ZentriSeries& object, int deviceId)
+{
+    if (! contains (ids, deviceId))
+        return;
+
+    object.resetPending.set (true);
+    ids.erase (std::remove (ids.begin(), ids.end(), deviceId), ids.end());
+}
+
+bool Session::isResetPending (int deviceId) const
+{
+    return contains (resetPendingIds, deviceId);
+}
+
+void Session::onExcludedDeviceIdsChanged (std::vector<int> ids)
+{
+    for (int id : ids)
+        if (! contains (detachedDeviceIds, id))
+            releaseRecordsHolding (id);
+}
+
+void Session::onUpdaterStateChanged (FirmwareUpdater::State)
+{
+    const int id = updater.deviceId.get();
+    if (suspended.get() || id == -1)
+        return;
+
+    // The device leaves and comes back during the update: its record waits for it.
+    addOnce (detachedDeviceIds, id);
+    updatingDeviceId = id;
+
+    if (const auto info = hid.getDeviceInfo (id); info && needsResetAfterUpdate (*info))
+        addOnce (resetPendingIds, id);
+
+    detachDevice (id);
+}
+
+void Session::onUpdaterFinished (FirmwareUpdater::State)
+{
+    // The new firmware may answer the update check differently.
+    updateRequiredCache.clear();
+
+    if (suspended.get() || updatingDeviceId == -1)
+        return;
+
+    reattachDevice (updatingDeviceId);
+    updatingDeviceId = -1;
+}
+
+//==============================================================================
+juce::String Session::volumeSerialText (std::uint32_t serial)
+{
+    char text[9] {};
+    std::snprintf (text, sizeof (text), "%x", static_cast<unsigned int> (serial));
+    return text;
+}
+
+void Session::onMassStorageStateChanged (int recordIndex)
+{
+    if (recordIndex < 0 || recordIndex >= numRecords)
+        return;
+
+    auto& record = records[(size_t) recordIndex];
+    if (! DeviceKind::isDirectlyConnectedTransmitter (record.kind))
+        return;
+
+    auto& wireless = record.wireless;
+    switch (wireless.massStorageState.get())
+    {
+        case MassStorageState::normal:
+            // A cancelled switch ends here: its timer must not report it as failed later.
+            stopTimer (recordIndex);
+            storageWaitStart[(size_t) recordIndex] = 0;
+            [[fallthrough]];
+        case MassStorageState::failed:
+            // A record being released resets its state too: there is nothing to re-attach then.
+            if (record.active.get())
+                reattachDevice (record.deviceId);
+            wireless.massStorageText.set ({});
+            wireless.massStorageFlag = 0;
+            break;
+
+        case MassStorageState::requested:
+            wireless.massStorageFlag = 1;
+            timerStarts[(size_t) recordIndex] = steadyNow();
+            startTimer (recordIndex, massStoragePollMs);
+            break;
+    }
+}
+
+void Session::endMassStorageSwitch (int recordIndex)
+{
+    storageWaitStart[(size_t) recordIndex] = 0;
+    stopTimer (recordIndex);
+}
+
+void Session::checkMassStorageSwitch (int timerId)
+{
+    if (timerId < 0 || timerId >= numRecords)
+        return;
+
+    const auto index = (size_t) timerId;
+    auto& record = records[index];
+    auto& wireless = record.wireless;
+    const int deviceId = record.deviceId;
+    const auto time = steadyNow();
+    const auto elapsed = time - timerStarts[index];
+    const bool present = hid.getDeviceInfo (deviceId).has_value();
+
+    if (wireless.massStorageFlag != 0)
+    {
+        if (! present)
+        {
+            // Left before the command: an ordinary removal, already handled.
+            endMassStorageSwitch (timerId);
+            return;
+        }
+
+        if (elapsed < massStorageCommandDelayMs)
+            return;
+
+        wireless.massStorageFlag = 0;
+        if (! wireless.chargeCasePresent.get())
+        {
+            // Its departure from the registry is expected now.
+            addOnce (detachedDeviceIds, deviceId);
+            if (! sendMassStorageCommand (deviceId, hid))
+            {
+                wireless.massStorageState.set (MassStorageState::failed);
+                return;
+            }
+        }
+
+        detachDevice (deviceId);
+        timerStarts[index] = time;
+        return;
+    }
+
+    if (! present && time - timerStarts[index] >= massStorageAbsenceMs)
+    {
+        reattachDevice (deviceId);   // releases the record of a device that has gone
+        endMassStorageSwitch (timerId);
+        return;
+    }
+
+    if (storageWaitStart[index] == 0)
+        storageWaitStart[index] = time;
+    if (time - storageWaitStart[index] < driveSearchDelayMs)
+        return;
+
+    bool found = false;
+    if (wireless.massStorageState.get() == MassStorageState::requested && record.device != nullptr)
+    {
+        const auto* transmitter = dynamic_cast<const WirelessTxDevice*> (record.device.get());
+        const auto serial = transmitter != nullptr ? transmitter->volumeSerial.get() : 0u;
+        wireless.massStorageText.set (findDriveByVolumeSerial (volumes, volumeSerialText (serial)));
+        found = wireless.massStorageText.get().isNotEmpty();
+    }
+
+    if (! found && elapsed < massStorageTimeoutMs)
+        return;
+
+    if (elapsed >= massStorageTimeoutMs)
+        wireless.massStorageState.set (MassStorageState::failed);
+    reattachDevice (deviceId);
+    endMassStorageSwitch (timerId);
+}
+
+//==============================================================================
+void Session::watchDrives()
+{
+    juce::Array<juce::File> consoleMarkers, padMarkers;
+    consoleVolumes.findConsoleVolumeMarkers (consoleMarkers, padMarkers);
+
+    std::vector<juce::String> consoleList, padList;
+    for (const auto& marker : consoleMarkers)
+        consoleList.push_back (marker.getFullPathName());
+    for (const auto& marker : padMarkers)
+        padList.push_back (marker.getFullPathName());
+
+    if (consoleList == consoleDrives && padList == padDrives)
+        return;
+
+    consoleDrives = consoleList;
+    padDrives = padList;
+
+    // A connected console's own drives are not drives of an unconnected console.
+    for (auto& record : records)
+    {
+        if (record.kind != DeviceKind::console)
+            continue;
+
+        auto* console = dynamic_cast<SyncTreeDevice*> (record.device.get());
+        if (console == nullptr)
+            continue;
+
+        juce::Array<juce::File> own;
+        juce::File found;
+        if (! console->findVolumeForHidDevice (consoleMarkers, padMarkers, found, &own))
+        {
+            // Tried again in full at the next tick.
+            consoleDrives.clear();
+            padDrives.clear();
+            return;
+        }
+
+        for (const auto& entry : own)
+            consoleList.erase (std::remove (consoleList.begin(), consoleList.end(), entry.getFullPathName()), consoleList.end());
+    }
+
+    const auto listed = [&consoleList] (const juce::String& path) {
+        return std::find (consoleList.begin(), consoleList.end(), path) != consoleList.end();
+    };
+
+    for (auto& record : records)
+    {
+        if (record.kind != DeviceKind::consoleDrive || listed (record.driveRoot.get()))
+            continue;
+
+        const UID uid { record.deviceId, record.kind };
+        record.active.set (false);
+        record.driveRoot.set ({});
+        deviceListChanged (uid);
+        record.deviceId = -1;
+        record.kind = 0;
+    }
+
+    for (const auto& entry : consoleList)
+    {
+        const bool held = std::any_of (records.begin(), records.end(), [&entry] (const DeviceState& r) {
+            return r.kind == DeviceKind::consoleDrive && r.driveRoot.get() == entry;
+        });
+        if (held)
+            continue;
+
+        auto* record = findRecord (UID {});
+        if (record == nullptr)
+            return;
+
+        record->deviceId = static_cast<std::int32_t> (record - records.data());
+        record->kind = DeviceKind::consoleDrive;
+        record->active.set (true);
+        record->driveRoot.set (entry);
+        deviceListChanged (UID { record->deviceId, record->kind });
+    }
 }

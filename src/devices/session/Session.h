@@ -10,13 +10,17 @@
 
 #include <juce_events/juce_events.h>
 
+#include <hid/ConsoleVolumes.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class HidDevices;
 class WirelessTxThruDevice;
+class ZentriSeries;
 
 /** The register of the maker's devices: 32 device state records, taken by arriving HID devices (and
     the transmitter channels of receivers), given back when they leave. An arriving device whose
@@ -33,15 +37,26 @@ public:
     static constexpr int numRecords = 32;
     static constexpr int driveWatchTimerId = 33;
     static constexpr int driveWatchIntervalMs = 500;
+    static constexpr int massStoragePollMs = 500;
+    static constexpr std::int64_t massStorageCommandDelayMs = 3000;  // from the request to the command
+    static constexpr std::int64_t massStorageAbsenceMs = 5000;       // away this long after the command: gone
+    static constexpr std::int64_t driveSearchDelayMs = 3000;         // from the start of the wait to the first search
+    static constexpr std::int64_t massStorageTimeoutMs = 23000;      // no drive by then: the switch failed
 
-    /** endpoints makes the audio-endpoint access of the records' controllers (none when empty). */
+    /** Milliseconds on a steady clock. */
+    using SteadyClock = std::function<std::int64_t()>;
+
+    /** endpoints makes the audio-endpoint access of the records' controllers (none when empty);
+        volumes is where drives are looked for (the system's own when null); clock measures the
+        mass-storage switch's intervals (the system's steady clock when empty). */
     Session (HidDevices& registry, FirmwareUpdater& firmwareUpdater, LocalProperty<bool>& applicationSuspended,
-             const CommsInputDevice::ImplFactory& endpoints = {});
+             const CommsInputDevice::ImplFactory& endpoints = {}, platform::VolumeSystem* volumes = nullptr,
+             SteadyClock clock = {});
     ~Session() override;
 
     UIDSignal firmwareUpdateRequired;   // an arrival needs an update first; no record is taken
     UIDSignal firmwareUpdateAvailable;  // an arrival has older firmware than the newest known; it is used
-    UIDSignal deviceListChanged;        // a record was activated or released
+    UIDSignal deviceListChanged;        // a record was activated, released or re-attached; a console drive came or went
     LocalProperty<std::vector<int>> excludedDeviceIds;   // devices the session must not use
     LocalProperty<bool> suspended { false };             // the session's copy of the suspended flag
     LocalProperty<std::vector<UID>> outOfSyncTransmitters;
@@ -87,7 +102,34 @@ public:
 
     void timerCallback (int timerId) override;
 
+    //==============================================================================
+    // Absences: firmware updates, mass storage, suspension; and the console drives.
+
+    /** Points the record's device object and endpoints away from the device (-1); the record keeps
+        its values. Transmitter-channel records are never the device's own. */
+    void detachDevice (int deviceId);
+    /** Ends an absence: releases the record when the device has gone, rebuilds it when the device
+        needs an update, takes a record when it has none, and otherwise points the record back at the
+        device with its new firmware version. */
+    void reattachDevice (int deviceId);
+    /** Gives the object the post-update reset when ids lists deviceId, and takes the id off the list. */
+    static void applyResetPending (std::vector<int>& ids, ZentriSeries& object, int deviceId);
+    /** Whether the device awaits its post-update reset. */
+    bool isResetPending (int deviceId) const;
+    /** The record's wireless.massStorageState changed: starts, cancels or ends its switch. */
+    void onMassStorageStateChanged (int recordIndex);
+    /** The text a volume serial number is looked up by: lower-case hexadecimal without leading zeros. */
+    static juce::String volumeSerialText (std::uint32_t serial);
+
 private:
+    void onExcludedDeviceIdsChanged (std::vector<int> ids);
+    void onUpdaterStateChanged (FirmwareUpdater::State state);
+    void releaseRecordsHolding (int deviceId);
+    DeviceState* findDeviceRecord (int deviceId);
+    void checkMassStorageSwitch (int timerId);
+    void endMassStorageSwitch (int recordIndex);
+    void watchDrives();
+
     void enumerateDevices();
     void onDeviceAdded (int deviceId);
     void onDeviceRemoved (int deviceId);
@@ -111,6 +153,15 @@ private:
     LocalProperty<bool>& devicesSuspended;
     std::unique_ptr<SyncMultiClient> syncClient;
     std::vector<DeviceState> records;     // never resized after construction: records do not move
+    std::vector<int> resetPendingIds;     // get the post-update reset at their next creation or re-attachment
+    int updatingDeviceId = -1;            // the device of the update in progress
+    std::vector<std::int64_t> timerStarts;       // per record: when its switch's current wait began
+    std::vector<std::int64_t> storageWaitStart;  // per record: when the wait for its drive began; 0 none
+    std::vector<juce::String> consoleDrives, padDrives; // the drive lists of the last full drive-watch pass
+    std::unique_ptr<platform::VolumeSystem> ownVolumes;
+    platform::VolumeSystem& volumes;
+    ConsoleVolumes consoleVolumes;
+    SteadyClock steadyNow;
     /** The update check's answer per device id, until the device leaves or an update finishes. */
     std::map<int, bool> updateRequiredCache;
     /** Lowered by the destructor, so that a task posted before it runs nothing. */

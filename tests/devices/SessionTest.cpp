@@ -44,6 +44,15 @@ struct ReadyChannels final : CommsInputDevice::ImplBase
     std::shared_ptr<std::set<int>> ready;
 };
 
+/** No volumes at all: the drive watch finds nothing of the machine's own. */
+struct NoVolumes final : platform::VolumeSystem
+{
+    std::vector<platform::MountedVolume> listVolumes() override { return {}; }
+    std::optional<platform::StorageDescription> describeVolume (const juce::File&) override { return std::nullopt; }
+    bool ejectVolume (const juce::File&) override { return false; }
+    std::optional<std::uint32_t> volumeSerial (const juce::File&) override { return std::nullopt; }
+};
+
 /** Counts each signal's emissions per uid. */
 struct SignalLog
 {
@@ -90,7 +99,8 @@ protected:
         session = std::make_unique<Session> (rig.registry(), updater, appSuspended,
                                              [ready = readyChannels] (HidDevices& r, const LocalProperty<int>& t, const LocalProperty<std::uint8_t>& c) {
                                                  return std::make_unique<ReadyChannels> (r, t, c, ready);
-                                             });
+                                             },
+                                             &noVolumes);
         required.connect (session->firmwareUpdateRequired);
         available.connect (session->firmwareUpdateAvailable);
         listChanged.connect (session->deviceListChanged);
@@ -99,6 +109,7 @@ protected:
     bool holdsRecord (const UID& uid) { return session->getDeviceState (uid).deviceId == uid.deviceId && uid.isValid(); }
 
     CatalogueScope catalogue;
+    NoVolumes noVolumes;
     ScriptedHidRig rig;
     KnownVersions firmware;
     FirmwareUpdater updater { &firmware };

@@ -271,6 +271,8 @@ MixoraSession::MixoraSession (Services s)
         clock = [] { return juce::Time::getMillisecondCounter(); };
 
     faderLaw = LevelScales::sessionLevelScale;
+    if (s.padLookups != nullptr)
+        padsBridge = std::make_unique<SmartPadsSyncTreeBridge> (*s.padLookups, smartPads, smartPads.sessionUid);
     for (auto& input : systemInputs)
         input = std::make_unique<SystemInputDevice> (s.systemInputs ? s.systemInputs
                                                                     : [] (const LocalProperty<juce::String>&, const LocalProperty<std::uint8_t>&)
@@ -436,6 +438,7 @@ MixoraSession::~MixoraSession()
         unbindBothWays (headphoneMute, controls.headphone1Mute);
         unbindBothWays (monitorMute, controls.monitorMute);
     }
+    padsBridge.reset();
 
     stopTimer();
     connections.clear();
@@ -822,6 +825,13 @@ void MixoraSession::connectDeviceSlot (int s)
     connections.emplace_back (c.connected.changed.connect ([this, s] (bool v) { onConnectedChanged (v, s); }));
     connections.emplace_back (c.nonTalmirChannelsMask.changed.connect ([&c] (std::uint32_t mask) { c.stereo.set (std::popcount (mask) > 1); }));
     connections.emplace_back (c.headphoneIndex.changed.connect ([this, s] (int) { onHeadphoneIndexChanged (s); }));
+    // The devices that own their processing settings are asked for them again.
+    connections.emplace_back (c.deviceLabelClicked.connect ([this, s] {
+        const auto& ch = deviceChannels[static_cast<size_t> (s)];
+        if (const auto p = ch.product.get(); p == 51 || p == 58 || p == 62)
+            if (auto* record = findRecord (ch.uid.get()))
+                record->ostrelFx.reset();
+    }));
 
     // The channel's processing blocks go to the device's record, which the device object sends.
     auto copyBlock = [this, s] (auto member, const auto& value) {

@@ -3,6 +3,7 @@
 #include "ChannelUID.h"
 #include "SessionDeviceAccess.h"
 #include "SessionMixer.h"
+#include "SmartPadsSyncTreeBridge.h"
 
 #include <devices/HighPassFiltrable.h>
 #include <devices/OstrelFxSettings.h>
@@ -152,6 +153,8 @@ public:
         LocalProperty<bool>* fadeActive = nullptr;     // the mixer pads' fade is running
         SystemInputDevice::ImplFactory systemInputs;   // the other makers' inputs of the seven slots
         std::function<std::uint32_t()> steadyClockMs;  // a millisecond tick; null: JUCE's counter
+        /** What the console's pad bridge asks of the device session; null: no bridge is made. */
+        SmartPadsSyncTreeBridge::DeviceLookups* padLookups = nullptr;
     };
 
     explicit MixoraSession (Services services);
@@ -294,6 +297,7 @@ private:
     LocalProperty<bool>* const fadeActive;
     std::function<std::uint32_t()> clock;
     std::array<std::unique_ptr<SystemInputDevice>, numDeviceChannels> systemInputs;
+    std::unique_ptr<SmartPadsSyncTreeBridge> padsBridge;   // the console's pads, while a console plays them
 
     // Re-entry guards, message thread.
     bool binding = false;

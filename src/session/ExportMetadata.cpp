@@ -1,5 +1,7 @@
 #include "ExportMetadata.h"
 
+#include "XmlNesting.h"
+
 #include "CWaveFile.h"
 
 #include <cstdio>
@@ -135,26 +137,9 @@ bool isXmlSafeToParse (const juce::String& text, int limit)
     if (length > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
         return false;
 
-    // Byte by byte: markup is ASCII, and a broken sequence must not make the scan skip the end.
-    int depth = 0;
-
-    for (size_t i = 0; i < length; ++i)
-    {
-        const char next = i + 1 < length ? bytes[i + 1] : 0;
-
-        if (bytes[i] == '/' && next == '>')
-            --depth;
-
-        if (bytes[i] != '<')
-            continue;
-
-        if (next == '/')
-            --depth;
-        else if (next != '?' && next != '!' && ++depth > limit)
-            return false;
-    }
-
-    return true;
+    // Markup in comments, sections and attribute values, or a "/>" in text, must neither count as an
+    // element nor hide one.
+    return isXmlNestingWithin (bytes, length, limit);
 }
 
 bool isWaveSafeForFrameworkReader (const juce::File& file)

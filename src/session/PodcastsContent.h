@@ -28,6 +28,8 @@ public:
         float duration = 0.0f;         // seconds
         bool multichannel = false;     // the folder holds more than one track file
         juce::int64 creation = 0;      // milliseconds since 1970, of the stereo-mix file
+
+        bool operator== (const Item&) const = default;
     };
 
     /** totalRecordings: the session's count of finished recordings (read only); trash: where deleted

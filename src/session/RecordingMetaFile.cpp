@@ -1,54 +1,38 @@
 #include "RecordingMetaFile.h"
 
-#include "ExportMetadata.h"
+#include "XmlArchiveFile.h"
+#include "XmlArchiveNodes.h"
 
-#include <iomanip>
 #include <sstream>
 
-namespace
-{
-constexpr juce::int64 maxMetaFileSize = 1 << 20;
-
-juce::String floatText (float value)
-{
-    std::ostringstream out;
-    out.imbue (std::locale::classic());
-    out << std::setprecision (17) << value;
-    return out.str();
-}
-
-bool parseUnsigned (const juce::String& text, juce::uint64 limit, juce::uint64& out)
-{
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789") || t.length() > 20)
-        return false;
-    out = (juce::uint64) t.getLargeIntValue();
-    return out <= limit;
-}
-} // namespace
+using namespace XmlArchiveNodes;
 
 bool saveRecordingMeta (const PodcastsContent::Item& item, juce::String path)
 {
     if (! juce::File::isAbsolutePath (path))
         return false;
 
-    juce::XmlElement root ("cereal");
-    auto* entry = root.createNewChildElement ("value0");
-    auto add = [entry] (const char* key, const juce::String& text) { entry->createNewChildElement (key)->addTextElement (text); };
+    std::ostringstream text;
+    try
+    {
+        cereal::XMLOutputArchive ar (text, outputOptions());
+        writeNode (ar, nullptr, [&] {
+            write (ar, "version", std::int32_t { 0 });
+            write (ar, "uid", std::uint32_t { item.uid });
+            write (ar, "name", std::string (item.name.toRawUTF8()));
+            write (ar, "path", std::string (item.path.toRawUTF8()));
+            write (ar, "colour", std::uint32_t { item.colour });
+            write (ar, "duration", item.duration);
+            write (ar, "multichannel", item.multichannel);
+            write (ar, "creation", std::int64_t { item.creation });
+        });
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
 
-    add ("version", "0");
-    add ("uid", juce::String (item.uid));
-    add ("name", item.name);
-    add ("path", item.path);
-    add ("colour", juce::String (item.colour));
-    add ("duration", floatText (item.duration));
-    add ("multichannel", item.multichannel ? "true" : "false");
-    add ("creation", juce::String (item.creation));
-
-    juce::XmlElement::TextFormat format;
-    format.customEncoding = "utf-8";
-    // writeTo goes through a temporary file that replaces the target only once it is complete.
-    return root.writeTo (juce::File (path), format);
+    return XmlArchiveFile::writeAtomically (juce::File (path), text.str());
 }
 
 bool loadRecordingMeta (PodcastsContent::Item& item, juce::String path)
@@ -57,51 +41,57 @@ bool loadRecordingMeta (PodcastsContent::Item& item, juce::String path)
 
     if (! juce::File::isAbsolutePath (path))
         return false;
-
     const juce::File file (path);
-    if (! file.existsAsFile() || file.getSize() > maxMetaFileSize)
+
+    std::string text;
+    const auto result = XmlArchiveFile::read (file, text);
+    if (result == XmlArchiveFile::ReadResult::missing)
         return false;
 
-    const auto text = file.loadFileAsString();
-    if (! isXmlSafeToParse (text, 16))
-        return false;
+    if (result == XmlArchiveFile::ReadResult::read)
+    {
+        try
+        {
+            std::istringstream in (std::move (text));
+            cereal::XMLInputArchive ar (in);
+            PodcastsContent::Item loaded;
+            std::int32_t version = 0;   // read and not used: every version holds the same entry
+            std::uint32_t uid = 0, colour = 0;
+            std::int64_t creation = 0;
+            std::string name, filePath;
 
-    auto root = juce::parseXML (text);
-    auto* entry = root != nullptr && root->hasTagName ("cereal") ? root->getChildByName ("value0") : nullptr;
-    if (entry == nullptr)
-        return false;
+            const bool present = readNextNode (ar, [&] {
+                read (ar, "version", version);
+                read (ar, "uid", uid);
+                read (ar, "name", name);
+                read (ar, "path", filePath);
+                read (ar, "colour", colour);
+                read (ar, "duration", loaded.duration);
+                read (ar, "multichannel", loaded.multichannel);
+                read (ar, "creation", creation);
+            });
+            if (! present)
+                throw MissingElement ("empty root");
+            for (const auto* t : { &name, &filePath })
+                if (! juce::CharPointer_UTF8::isValidString (t->data(), (int) t->size()))
+                    throw cereal::Exception ("a text that is not UTF-8");
 
-    auto value = [entry] (const char* key, bool& present) {
-        auto* child = entry->getChildByName (key);
-        present = present && child != nullptr;
-        return child != nullptr ? child->getAllSubText() : juce::String();
-    };
+            loaded.uid = uid;
+            loaded.name = juce::String::fromUTF8 (name.data(), (int) name.size());
+            loaded.path = juce::String::fromUTF8 (filePath.data(), (int) filePath.size());
+            loaded.colour = colour;
+            loaded.creation = creation;
+            item = loaded;
+            return true;
+        }
+        catch (const std::exception& e)
+        {
+            XmlArchiveFile::logFailure (file, e.what());
+        }
+    }
 
-    bool ok = true;
-    PodcastsContent::Item read;
-    juce::uint64 number = 0;
-    value ("version", ok);
-    ok = ok && parseUnsigned (value ("uid", ok), 0xffffffffu, number);
-    read.uid = (juce::uint32) number;
-    read.name = value ("name", ok);
-    read.path = value ("path", ok);
-    ok = ok && parseUnsigned (value ("colour", ok), 0xffffffffu, number);
-    read.colour = (juce::uint32) number;
-    const auto duration = value ("duration", ok).trim();
-    ok = ok && duration.isNotEmpty() && duration.containsOnly ("0123456789.eE+-");
-    read.duration = duration.getFloatValue();
-    const auto multichannel = value ("multichannel", ok).trim();
-    ok = ok && (multichannel == "true" || multichannel == "false");
-    read.multichannel = multichannel == "true";
-    const auto creation = value ("creation", ok).trim();
-    ok = ok && creation.isNotEmpty() && creation.trimCharactersAtStart ("-").containsOnly ("0123456789");
-    read.creation = creation.getLargeIntValue();
-
-    if (! ok)
-        return false;
-
-    item = read;
-    return true;
+    XmlArchiveFile::keepDamagedCopy (file);
+    return false;
 }
 
 juce::String getStereoMixRecordingName()

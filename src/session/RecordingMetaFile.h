@@ -2,10 +2,12 @@
 
 #include "PodcastsContent.h"
 
-/** A recording's "Meta.xml": its entry in the recordings list. Saved atomically (a temporary file
-    renamed over the old one); a file that is missing, damaged or incomplete loads as the default entry
-    and false. */
+/** Replaces a recording's "Meta.xml" (path is the file's, not the folder's) with its entry,
+    atomically; false when the file could not be written, the old file then being as it was. */
 bool saveRecordingMeta (const PodcastsContent::Item& item, juce::String path);
+
+/** Reads a recording's "Meta.xml". A file that is missing, damaged or incomplete gives false and the
+    default entry; a damaged one is also kept beside it as "Meta.xml.damaged". */
 bool loadRecordingMeta (PodcastsContent::Item& item, juce::String path);
 
 /** The base name of a recording's stereo-mix file, from the localisation table. */

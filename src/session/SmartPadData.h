@@ -16,6 +16,8 @@ struct SmartPadData
         float lowCut = 0.0f;    // Hz
         float highCut = 0.0f;   // Hz
         float model = 0.0f;
+
+        bool operator== (const ReverbParametersData&) const = default;
     };
 
     struct EchoParametersData
@@ -27,6 +29,8 @@ struct SmartPadData
         float delay = 0.0f;
         float mix = 0.0f;
         float decay = 0.0f;
+
+        bool operator== (const EchoParametersData&) const = default;
     };
 
     struct PitchShiftParametersData
@@ -34,6 +38,8 @@ struct SmartPadData
         std::int32_t version = 1;
         bool on = false;
         float semitones = 0.0f;
+
+        bool operator== (const PitchShiftParametersData&) const = default;
     };
 
     struct DistortionParametersData
@@ -41,6 +47,8 @@ struct SmartPadData
         std::int32_t version = 1;
         bool on = false;
         float intensity = 0.0f;
+
+        bool operator== (const DistortionParametersData&) const = default;
     };
 
     struct RobotParametersData
@@ -48,12 +56,16 @@ struct SmartPadData
         std::int32_t version = 1;
         bool on = false;
         float mix = 0.0f;
+
+        bool operator== (const RobotParametersData&) const = default;
     };
 
     struct VoiceDisguiseParametersData
     {
         std::int32_t version = 1;
         bool on = false;
+
+        bool operator== (const VoiceDisguiseParametersData&) const = default;
     };
 
     std::int32_t version = 0;   // stored and read back; nothing depends on it
@@ -81,4 +93,6 @@ struct SmartPadData
     DistortionParametersData distortion;
     RobotParametersData robot;
     VoiceDisguiseParametersData voiceDisguise;
+
+    bool operator== (const SmartPadData&) const = default;
 };

@@ -431,6 +431,41 @@ WirelessState& Session::getWirelessState (const UID& uid)
     return record != nullptr ? record->wireless : unmatched;
 }
 
+SobrinSwitches& Session::getStateForProduct28 (const UID& uid)
+{
+    static SobrinSwitches unmatched;
+    auto* record = findRecord (uid);
+    return record != nullptr ? record->sobrin : unmatched;
+}
+
+NimselSwitches& Session::getStateForProduct58 (const UID& uid)
+{
+    static NimselSwitches unmatched;
+    auto* record = findRecord (uid);
+    return record != nullptr ? record->nimsel : unmatched;
+}
+
+LornicPlusSwitches& Session::getStateForProduct53 (const UID& uid)
+{
+    static LornicPlusSwitches unmatched;
+    auto* record = findRecord (uid);
+    return record != nullptr ? record->lornicPlus : unmatched;
+}
+
+QuarnSwitches& Session::getStateForProduct26 (const UID& uid)
+{
+    static QuarnSwitches unmatched;
+    auto* record = findRecord (uid);
+    return record != nullptr ? record->quarn : unmatched;
+}
+
+LornicMiniSwitches& Session::getStateForKind29 (const UID& uid)
+{
+    static LornicMiniSwitches unmatched;
+    auto* record = findRecord (uid);
+    return record != nullptr ? record->lornicMini : unmatched;
+}
+
 BrozelConsoleState& Session::getConsoleSettings (const UID& uid)
 {
     static BrozelConsoleState unmatched;

@@ -72,6 +72,13 @@ public:
     WirelessState& getWirelessState (const UID& uid);
     BrozelConsoleState& getConsoleSettings (const UID& uid);
     BrozelSettingsState& getDeviceSettings (const UID& uid);
+    /** The switch block of one product family's record; a shared block with every switch off (which
+        no device reads) when no record matches. */
+    SobrinSwitches& getStateForProduct28 (const UID& uid);
+    NimselSwitches& getStateForProduct58 (const UID& uid);
+    LornicPlusSwitches& getStateForProduct53 (const UID& uid);
+    QuarnSwitches& getStateForProduct26 (const UID& uid);
+    LornicMiniSwitches& getStateForKind29 (const UID& uid);
 
     /** The record's audio input is attached and held (both inputs of a two-input device; a console
         also needs its link ready). False without a record. */

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+/** Reading and writing of the program's own XML files (session, pads, recording metadata): bounded
+    reads before any parser sees the bytes, atomic replacement on save, and the copy of a file that
+    failed to load. Message thread. */
+namespace XmlArchiveFile
+{
+constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;   // far above any file the program writes
+constexpr int maxElementDepth = 64;
+
+enum class ReadResult
+{
+    read,      // the whole text is in the string
+    missing,   // no such file, or it cannot be opened
+    refused    // too large, too deeply nested or unreadable part-way; logged with the file's name
+};
+
+/** Reads the whole file within the bounds above. */
+ReadResult read (const juce::File& file, std::string& text);
+
+/** Replaces target with text: written to a temporary file in the same folder, flushed to disk and
+    renamed over the target, so that a crash or a failure at any moment leaves the old file or the
+    new one whole. False when any step fails; the target is then as it was. */
+bool writeAtomically (const juce::File& target, const std::string& text);
+
+/** Keeps a copy of a file that failed to load beside it ("<name>.damaged"), before a later save
+    replaces it; files above the size bound are not copied. */
+void keepDamagedCopy (const juce::File& file);
+
+/** One log line naming the file and what was wrong with it. */
+void logFailure (const juce::File& file, const juce::String& reason);
+} // namespace XmlArchiveFile

@@ -3,6 +3,7 @@
 #include "ChannelUID.h"
 
 #include <engine/SessionChannelSource.h>
+#include <sigslot/signal.hpp>
 #include <sync/Property_Base.h>
 
 #include <juce_core/juce_core.h>
@@ -22,6 +23,8 @@ public:
     struct Channel
     {
         ChannelUIDProperty uid;
+        LocalProperty<juce::String> name;   // shown to the user; the recorder names the track after it
+        LocalProperty<int> position { -1 }; // the channel's place in the mixer view; -1 for none
         /** The mixer input this channel feeds; 13 (stream) feeds none. */
         MixerChannelTypeMixora mixerChannel = MixerChannelTypeMixora::stream;
     };
@@ -53,6 +56,11 @@ public:
     std::array<AudioDeviceChannel, numDeviceChannels> deviceChannels;
     std::array<Channel, numVirtualChannels> virtualChannels;
     SoundsChannel soundsChannel;
+
+    /** The set or order of the channels changed. */
+    sigslot::signal_base<sigslot::detail::null_mutex> channelsChanged;
+    /** Finished recordings; the engine raises it by one after each take. */
+    LocalProperty<int> numTotalRecordings { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (MixoraSession)
 };

@@ -1,5 +1,6 @@
 #include <app/Localisation.h>
 #include <engine/MixoraEngine.h>
+#include <engine/ProductFolders.h>
 #include <sync/Identifiers.h>
 
 #include <support/ConsolePeer.h>
@@ -310,4 +311,21 @@ TEST_F (MixoraEngineTest, MirrorsTheConsolesUsbHostValue)
     system.setProperty (IDs::usbHostOnUsb2, 73, nullptr);
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([this] { return engine->usbHostOnUsb2.get() == 73; }));
     EXPECT_FALSE (engine->usbHostOnUsb2Is74.get());
+}
+
+TEST_F (MixoraEngineTest, ProductFilesAndRecordingNames)
+{
+    const auto product = home.getHome().getChildFile ("Documents/Talmir Cohera");
+    EXPECT_EQ (ProductFolders::productFolder(), product);
+    EXPECT_EQ (ProductFolders::sessionFilePath(), product.getChildFile ("Talmir Cohera.zsn"));
+    EXPECT_EQ (ProductFolders::padsFilePath(), product.getChildFile ("Sounds/Talmir Cohera.pads"));
+
+    using T = MixerChannelTypeMixora;
+    const std::pair<T, const char*> names[] { { T::mic1, "Mic1" },      { T::mic4, "Mic4" },   { T::hdmi, "HDMI" },
+                                              { T::sounds, "Sounds" },  { T::soundPads, "Sounds" },
+                                              { T::chat, "Chat" },      { T::virtualPlayback, "Virtual" },
+                                              { T::stream, "" },        { T::usb2Out, "" },    { T::monitor, "" },
+                                              { static_cast<T> (17), "" } };
+    for (const auto& [type, name] : names)
+        EXPECT_EQ (ProductFolders::recordingNameForType (type), name) << toIndex (type);
 }

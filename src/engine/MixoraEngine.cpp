@@ -223,7 +223,10 @@ MixoraEngine::~MixoraEngine()
     usbHostProperty.reset();
 
     trace ("delete session");
+    // The mixer session with the device records beneath it; their device objects talk to the
+    // registry, which goes later.
     session.reset();
+    deviceSession.reset();
 
     trace ("delete services");
     factoryResetter.reset();
@@ -241,8 +244,6 @@ MixoraEngine::~MixoraEngine()
     soundPads.reset();
     smartPads.reset();
 
-    // The device records hold device objects that talk to the registry: they go before it.
-    deviceSession.reset();
     firmwareUpdater.reset();
     audioIODevices->stopTimer();
     audioIODevices.reset();

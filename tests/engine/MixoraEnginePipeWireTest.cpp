@@ -71,3 +71,44 @@ TEST (MixoraEngineOnPipeWire, EndpointsAndDefaultDevicesLiveWithTheEngine)
     for (const auto& node : server.nodesNamed (nullSink))
         server.run ({ "pw-cli", "destroy", node["id"].toString() });
 }
+
+// The server goes away and comes back while the engine records: the clock never stops (the take's
+// sample counter keeps rising) and within 3 s of the restart the eight nodes are back.
+TEST (MixoraEngineOnPipeWire, ClockRunsThroughAServerRestart)
+{
+    PrivatePipeWire server; // of its own: the shared server keeps running for the others
+    ASSERT_TRUE (server.isRunning());
+    server.useInThisProcess();
+
+    testsupport::TemporaryHome home;
+    testsupport::ScriptedHidSystem hidSystem;
+    testsupport::FakeAudioSystem cards;
+    ApplicationSettings settings;
+    LocalProperty<bool> suspended { false };
+    MixoraEngine::Platform services;
+    services.audioSystem = &cards;
+    MixoraEngine engine (hidSystem, settings, suspended, nullptr, nullptr, std::move (services));
+    ASSERT_TRUE (engine.isOnSoundServer());
+    ASSERT_TRUE (eventually ([&] { return ownNodes (server) == VirtualDriverClient::numEndpoints; }));
+
+    auto& recorder = engine.getRecorder();
+    recorder.start();
+    ASSERT_EQ (recorder.recordState.get(), MultiTrackRecorder::recording);
+
+    const auto advances = [&] {
+        const auto before = recorder.getSampleCounter();
+        return eventually ([&] { return recorder.getSampleCounter() > before; }, 1000);
+    };
+    EXPECT_TRUE (advances());
+
+    ASSERT_TRUE (server.stopServer());
+    EXPECT_TRUE (eventually ([&] { return server.nodesNamed (PipeWireVirtualDriver::nodeName (4)).isEmpty(); }, 3000));
+    EXPECT_TRUE (advances()) << "while the server is gone";
+
+    ASSERT_TRUE (server.startServer());
+    EXPECT_TRUE (eventually ([&] { return ownNodes (server) == VirtualDriverClient::numEndpoints; }, 3000));
+    EXPECT_TRUE (advances()) << "after the restart";
+
+    recorder.stop();
+    EXPECT_TRUE (juce::File (recorder.getTakeFolder()).isDirectory());
+}

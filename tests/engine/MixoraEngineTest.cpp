@@ -329,3 +329,65 @@ TEST_F (MixoraEngineTest, ProductFilesAndRecordingNames)
     for (const auto& [type, name] : names)
         EXPECT_EQ (ProductFolders::recordingNameForType (type), name) << toIndex (type);
 }
+
+namespace
+{
+/** The log lines written while it lives. */
+struct LogCapture : juce::Logger
+{
+    LogCapture() { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+/** Points the process's PipeWire clients at a folder while it lives; restores the variables after. */
+struct RuntimeFolder
+{
+    explicit RuntimeFolder (const juce::File& folder)
+    {
+        for (const char* name : { "PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR", "PIPEWIRE_REMOTE" })
+            if (const char* value = std::getenv (name))
+                saved[name] = value;
+        ::setenv ("PIPEWIRE_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
+        ::setenv ("XDG_RUNTIME_DIR", folder.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("PIPEWIRE_REMOTE");
+    }
+
+    ~RuntimeFolder()
+    {
+        for (const char* name : { "PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR", "PIPEWIRE_REMOTE" })
+            if (const auto it = saved.find (name); it != saved.end())
+                ::setenv (name, it->second.c_str(), 1);
+            else
+                ::unsetenv (name);
+    }
+
+    std::map<std::string, std::string> saved;
+};
+} // namespace
+
+// With no server on the socket the engine runs the cards directly, says so once, and maps no virtual id.
+TEST_F (MixoraEngineTest, WithoutASoundServerTheVirtualIdsStayUnmapped)
+{
+    const auto empty = home.getHome().getChildFile ("run");
+    ASSERT_TRUE (empty.createDirectory());
+    RuntimeFolder runtime (empty);
+    LogCapture log;
+
+    MixoraEngine::Platform p;
+    p.audioSystem = &cards;
+    engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr, std::move (p));
+
+    EXPECT_FALSE (engine->isOnSoundServer());
+    int said = 0;
+    for (const auto& line : log.lines)
+        said += line.contains ("no PipeWire server") ? 1 : 0;
+    EXPECT_EQ (said, 1);
+
+    EXPECT_FALSE (engine->getAggregateDevice().hasVirtualEndpoints());
+    for (int id = 7; id <= 13; ++id)
+        EXPECT_EQ (engine->getAggregateDevice().getIOMap().count (id), 0u) << id;
+    EXPECT_TRUE (engine->getAggregateDevice().isThreadRunning());
+    engine = nullptr;
+}

@@ -7,6 +7,7 @@
 #include <support/FakeAudioSystem.h>
 #include <support/MessageLoop.h>
 #include <support/ScriptedHidSystem.h>
+#include <support/SimulatedVirtualDriver.h>
 #include <support/TemporaryHome.h>
 
 #include <gtest/gtest.h>
@@ -390,4 +391,63 @@ TEST_F (MixoraEngineTest, WithoutASoundServerTheVirtualIdsStayUnmapped)
         EXPECT_EQ (engine->getAggregateDevice().getIOMap().count (id), 0u) << id;
     EXPECT_TRUE (engine->getAggregateDevice().isThreadRunning());
     engine = nullptr;
+}
+
+// Renaming channels, changing their input bitmaps and the "Recording" setting during a take, while the
+// clock renders into the recorder: every track file keeps the channel count it was opened with.
+TEST_F (MixoraEngineTest, ChannelChangesDuringATakeKeepEveryTrackFileWhole)
+{
+    MixoraEngine::Platform p;
+    p.audioSystem = &cards;
+    p.chooseAudioServer = [] {
+        platform::audio::AudioServerChoice choice;
+        choice.driver = std::make_unique<testsupport::SimulatedVirtualDriver>();
+        return choice;
+    };
+    engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr, std::move (p));
+    ASSERT_TRUE (engine->getAggregateDevice().hasVirtualEndpoints()) << "the clock renders for the endpoints";
+
+    auto& session = engine->getSession();
+    settings.recording.set (ApplicationSettings::RecordingType::multiTrack);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& c = session.deviceChannels[static_cast<size_t> (i)];
+        c.mixerChannel = static_cast<MixerChannelTypeMixora> (i);
+        c.position.set (i);
+        c.name.set ("Nuvo");
+        c.uid.set (ChannelUID { { 3 + i, 4 }, i == 0 ? 1u : 3u });
+    }
+    session.channelsChanged();
+
+    auto& recorder = engine->getRecorder();
+    std::map<juce::String, int> opened;   // file name to its track's channel count at the start
+    for (int i = 0; i < MixoraEngine::numRecorderTracks; ++i)
+        if (track (i).enabled.get())
+            opened[track (i).name.get() + ".wav"] = static_cast<int> (track (i).numChannels.get());
+    ASSERT_EQ (opened.size(), 3u);
+
+    recorder.start();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return recorder.getSampleCounter() > 0; }));
+    for (int round = 0; round < 30; ++round)
+    {
+        session.deviceChannels[0].name.set ("Nuvo " + juce::String (round));
+        session.deviceChannels[1].uid.set (ChannelUID { { 4, 4 }, round % 2 == 0 ? 1u : 3u });
+        session.channelsChanged();
+        settings.recording.set (round % 3 == 0 ? ApplicationSettings::RecordingType::stereo
+                                               : ApplicationSettings::RecordingType::multiTrack);
+        testsupport::runMessageLoopFor (10);
+    }
+    recorder.stop();
+
+    juce::AudioFormatManager wav;
+    wav.registerBasicFormats();
+    const juce::File take (recorder.getTakeFolder());
+    for (const auto& [name, channels] : opened)
+    {
+        SCOPED_TRACE (name);
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (take.getChildFile (name)));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (static_cast<int> (reader->numChannels), channels);
+        EXPECT_GT (reader->lengthInSamples, 0);
+    }
 }

@@ -73,7 +73,7 @@ TEST (MixoraEngineOnPipeWire, EndpointsAndDefaultDevicesLiveWithTheEngine)
 }
 
 // The server goes away and comes back while the engine records: the clock never stops (the take's
-// sample counter keeps rising) and within 3 s of the restart the eight nodes are back.
+// sample counter keeps rising) and after the restart the eight nodes are back.
 TEST (MixoraEngineOnPipeWire, ClockRunsThroughAServerRestart)
 {
     PrivatePipeWire server; // of its own: the shared server keeps running for the others
@@ -93,7 +93,7 @@ TEST (MixoraEngineOnPipeWire, ClockRunsThroughAServerRestart)
 
     auto& recorder = engine.getRecorder();
     recorder.start();
-    ASSERT_EQ (recorder.recordState.get(), MultiTrackRecorder::recording);
+    ASSERT_EQ (recorder.recordState.get(), MultiTrackRecorder::recording) << recorder.getFolder();
 
     const auto advances = [&] {
         const auto before = recorder.getSampleCounter();
@@ -106,9 +106,88 @@ TEST (MixoraEngineOnPipeWire, ClockRunsThroughAServerRestart)
     EXPECT_TRUE (advances()) << "while the server is gone";
 
     ASSERT_TRUE (server.startServer());
-    EXPECT_TRUE (eventually ([&] { return ownNodes (server) == VirtualDriverClient::numEndpoints; }, 3000));
+    // The layer's own test holds it to 3 s; here the listing tool is slow on a loaded machine.
+    EXPECT_TRUE (eventually ([&] { return ownNodes (server) == VirtualDriverClient::numEndpoints; }, 10000));
     EXPECT_TRUE (advances()) << "after the restart";
 
     recorder.stop();
     EXPECT_TRUE (juce::File (recorder.getTakeFolder()).isDirectory());
+}
+
+namespace
+{
+/** The RMS of the loudest 100 ms window of a stereo WAV file, as dB from a sine of the amplitude. */
+double loudestWindowDb (const juce::File& wavFile, float amplitude)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
+    if (reader == nullptr || reader->numChannels != 2)
+        return -1000.0;
+
+    juce::AudioBuffer<float> recorded (2, static_cast<int> (reader->lengthInSamples));
+    reader->read (&recorded, 0, recorded.getNumSamples(), 0, true, true);
+    double loudest = 0.0;
+    for (int start = 0; start + 4800 <= recorded.getNumSamples(); start += 2400)
+        loudest = std::max (loudest, static_cast<double> (recorded.getRMSLevel (0, start, 4800)));
+    return 20.0 * std::log10 (std::max (loudest, 1.0e-9) / (amplitude / std::sqrt (2.0)));
+}
+} // namespace
+
+// Other programs' audio through the engine, with PipeWire's own tools at both ends: a tone played into
+// Music reaches Stream at the stream mix's send level and reaches the Chat source; a tone played into
+// Chat does not come back on the Chat source (mix-minus), at least 60 dB below.
+TEST (MixoraEngineOnPipeWire, TonesThroughTheMixer)
+{
+    auto& server = PrivatePipeWire::shared();
+    ASSERT_TRUE (server.isRunning());
+    server.useInThisProcess();
+
+    testsupport::TemporaryHome home;
+    testsupport::ScriptedHidSystem hidSystem;
+    testsupport::FakeAudioSystem cards;
+    ApplicationSettings settings;
+    settings.takeOverDefaultDevices.set (false);
+    LocalProperty<bool> suspended { false };
+    MixoraEngine::Platform services;
+    services.audioSystem = &cards;
+    MixoraEngine engine (hidSystem, settings, suspended, nullptr, nullptr, std::move (services));
+    ASSERT_TRUE (eventually ([&] { return ownNodes (server) == VirtualDriverClient::numEndpoints; }));
+
+    // Music in use; the stream mix sends it at 0.5, the chat mix sends music and chat at unity.
+    using T = MixerChannelTypeMixora;
+    engine.getSession().virtualChannels[2].uid.set (ChannelUID { { toIndex (T::music), 0 }, 1 });
+    engine.getSession().channelsChanged();
+    auto& mixer = engine.getMixer();
+    mixer.getMix (MixTypeMixora::stream)->getStrip (T::music)->level.set (0.5f);
+    mixer.getMix (MixTypeMixora::chat)->getStrip (T::music)->level.set (1.0f);
+    mixer.getMix (MixTypeMixora::chat)->getStrip (T::chat)->level.set (1.0f);
+
+    const auto folder = home.getHome().getChildFile ("tones");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto tone = makeTone (folder, 1000.0, 0.5f, 1.5);
+
+    // Plays the tone into one endpoint while recording two others; the recordings' levels.
+    const auto playAndRecord = [&] (const char* into) {
+        const auto stream = folder.getChildFile (juce::String (into) + "-stream.wav");
+        const auto chat = folder.getChildFile (juce::String (into) + "-chat.wav");
+        const auto recordStream = server.spawn ({ "pw-record", "--target", "talmir_cohera_stream", "--rate", "48000",
+                                                  "--channels", "2", "--format", "f32", stream.getFullPathName() });
+        const auto recordChat = server.spawn ({ "pw-record", "--target", "talmir_cohera_chat", "--rate", "48000",
+                                                "--channels", "2", "--format", "f32", chat.getFullPathName() });
+        juce::Thread::sleep (300);
+        EXPECT_EQ (PrivatePipeWire::waitFor (server.spawn ({ "pw-play", "--target", juce::String ("talmir_cohera_") + into,
+                                                             tone.getFullPathName() }), 30000), 0);
+        juce::Thread::sleep (300);
+        PrivatePipeWire::finish (recordStream);
+        PrivatePipeWire::finish (recordChat);
+        return std::pair { loudestWindowDb (stream, 0.25f), loudestWindowDb (chat, 0.5f) };
+    };
+
+    const auto [musicOnStream, musicOnChat] = playAndRecord ("music");
+    EXPECT_NEAR (musicOnStream, 0.0, 0.5) << "0.5 of a 0.5 sine";
+    EXPECT_GT (musicOnChat, -20.0) << "the chat source carries music";
+
+    const auto [chatOnStream, chatOnChat] = playAndRecord ("chat");
+    EXPECT_LT (chatOnChat, musicOnChat - 60.0) << "the chat source leaves out what chat sent";
+    EXPECT_LT (chatOnStream, -60.0) << "the stream mix does not send chat";
 }

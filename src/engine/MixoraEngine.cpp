@@ -101,7 +101,14 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     trace ("firmware watcher");
     firmwareWatcher = std::make_unique<FirmwareWatcher> (*hidDevices, *session, *firmwareUpdater);
 
-    // The pad sound assigner ("SoundPadAssigner" thread) and the built-in sounds assigner go here.
+    trace ("pad sound assigner");
+    soundPadAssignerThread = std::make_unique<juce::TimeSliceThread> ("SoundPadAssigner");
+    // The consoles' pad storage is reached through their device objects; until those exist no
+    // console's transfer folder is reachable.
+    soundPadAssigner = std::make_unique<SoundPadAssigner> (*smartPads, *formatManager, ProductFolders::soundsFolder(),
+                                                           *soundPadAssignerThread,
+                                                           [] (const BaseSessionInfo::UID&) { return juce::File(); });
+    defaultSoundsAssigner = std::make_unique<DefaultSoundsAssigner> (*soundPadAssigner, *smartPads);
 
     trace ("recordings");
     Trash* trash = platformServices.trash;
@@ -185,7 +192,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     connections.emplace_back (deviceSession->deviceListChanged.connect ([this] (const BaseSessionInfo::UID&) {
         updatePadsSource();
     }));
-    connections.emplace_back (defaultSoundsBusy.changed.connect ([this] (const bool&) {
+    connections.emplace_back (defaultSoundsAssigner->busy.changed.connect ([this] (const bool&) {
         saveState();
         updatePadsSource();
     }));
@@ -212,7 +219,8 @@ MixoraEngine::~MixoraEngine()
     usbHostProperty->removeListener (this);
     connections.clear();
 
-    // The pad sound assigner is deleted here once it exists.
+    trace ("delete pad sound assigner");
+    soundPadAssigner.reset();
 
     // The server's defaults go back before our nodes vanish, so no stream is moved twice.
     if (audioServer.defaults != nullptr)
@@ -233,6 +241,7 @@ MixoraEngine::~MixoraEngine()
     backup.reset();
     exporter.reset();
     podcastsContent.reset();
+    defaultSoundsAssigner.reset();
     firmwareWatcher.reset();
 
     trace ("delete mixer");
@@ -257,6 +266,8 @@ MixoraEngine::~MixoraEngine()
     filePlayer.reset();
     stopThreadAndWait (*backgroundThread);
     backgroundThread.reset();
+    stopThreadAndWait (*soundPadAssignerThread);
+    soundPadAssignerThread.reset();
     formatManager.reset();
     params.reset();
     audioServer = {};
@@ -275,6 +286,9 @@ void MixoraEngine::loadState()
     // The session and pads files are read here once their readers exist: the pads file whatever
     // became of the session file, and the built-in sounds only when the pads file is missing or
     // unreadable (a session file that is missing or rejected must not cost the user their pads).
+    // Until then a pads file that exists is left alone.
+    if (! ProductFolders::padsFilePath().existsAsFile())
+        defaultSoundsAssigner->assignDefaultSounds();
 }
 
 MixoraEngine::PadsSource MixoraEngine::findPadsSource (const std::vector<BaseSessionInfo::UID>& activeUids,
@@ -298,7 +312,7 @@ MixoraEngine::PadsSource MixoraEngine::findPadsSource (const std::vector<BaseSes
 
 void MixoraEngine::updatePadsSource()
 {
-    if (defaultSoundsBusy.get())
+    if (defaultSoundsAssigner->busy.get())
         return;
 
     const bool wasLocal = ! smartPads->sessionUid.get().isValid();

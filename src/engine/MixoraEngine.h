@@ -19,6 +19,7 @@
 #include <platform/audio/pipewire/AudioServerChoice.h>
 #include <platform/trash/Trash.h>
 #include <session/AudioExporter.h>
+#include <session/DefaultSoundsAssigner.h>
 #include <session/EffectsPads.h>
 #include <session/FilePlayer.h>
 #include <session/MixerPads.h>
@@ -26,6 +27,7 @@
 #include <session/MixoraSmartPads.h>
 #include <session/MultiTrackRecorder.h>
 #include <session/PodcastsContent.h>
+#include <session/SoundPadAssigner.h>
 #include <session/SoundPads.h>
 #include <sync/SyncProperty.h>
 
@@ -107,6 +109,8 @@ public:
     Mixer& getMixer() noexcept { return *mixer; }
     MixoraSession& getSession() noexcept { return *session; }
     FirmwareWatcher& getFirmwareWatcher() noexcept { return *firmwareWatcher; }
+    SoundPadAssigner& getSoundPadAssigner() noexcept { return *soundPadAssigner; }
+    DefaultSoundsAssigner& getDefaultSoundsAssigner() noexcept { return *defaultSoundsAssigner; }
     PodcastsContent& getPodcastsContent() noexcept { return *podcastsContent; }
     AudioExporter& getExporter() noexcept { return *exporter; }
     AggregateDevice& getAggregateDevice() noexcept { return *aggregateDevice; }
@@ -128,9 +132,6 @@ public:
     LocalProperty<bool> ready { false };                  // construction has wired everything
     LocalProperty<int> usbHostOnUsb2 { 0xFFFF };          // the console's SYSTEM / usbHostOnUsb2
     LocalProperty<bool> usbHostOnUsb2Is74 { false };      // the mirrored value is 74
-    /** True while the built-in sounds are being assigned to the pads: the pads' source stays as it
-        is. Set by the built-in sounds assigner. */
-    LocalProperty<bool> defaultSoundsBusy { false };
     sigslot::signal_base<sigslot::detail::null_mutex> deleteRecordingRequested;   // the Delete key on the recordings page
 
 private:
@@ -168,7 +169,10 @@ private:
     std::unique_ptr<Session> deviceSession;
     std::unique_ptr<MixoraSession> session;
     std::unique_ptr<FirmwareWatcher> firmwareWatcher;
-    // The pad sound assigner and the built-in sounds assigner are built here once they exist.
+    /** Runs the pad sound assigner's jobs and its converter. */
+    std::unique_ptr<juce::TimeSliceThread> soundPadAssignerThread;
+    std::unique_ptr<SoundPadAssigner> soundPadAssigner;
+    std::unique_ptr<DefaultSoundsAssigner> defaultSoundsAssigner;
     std::unique_ptr<Trash> ownTrash;   // the user's trash when none is given
     std::unique_ptr<PodcastsContent> podcastsContent;
     std::unique_ptr<AudioExporter> exporter;

@@ -68,7 +68,7 @@ TEST_F (MixoraEngineTest, BuildsInOrderRunsTheClockWithNothingMappedAndTearsDown
 
     const juce::StringArray construction { "product folder", "params", "background thread", "file player", "recorder",
                                            "hid devices", "firmware updater", "pads", "mixer", "session",
-                                           "firmware watcher", "recordings", "aggregate device", "usb host property",
+                                           "firmware watcher", "pad sound assigner", "recordings", "aggregate device", "usb host property",
                                            "formats", "connections", "load state", "channels", "recording format",
                                            "pads source", "start background thread", "constructed" };
     EXPECT_EQ (steps, construction);
@@ -101,7 +101,7 @@ TEST_F (MixoraEngineTest, BuildsInOrderRunsTheClockWithNothingMappedAndTearsDown
 
     steps.clear();
     engine = nullptr;
-    const juce::StringArray destruction { "save state", "delete aggregate device", "delete session", "delete services",
+    const juce::StringArray destruction { "save state", "delete pad sound assigner", "delete aggregate device", "delete session", "delete services",
                                           "delete mixer", "delete pads", "delete recorder", "destroyed" };
     EXPECT_EQ (steps, destruction);
     EXPECT_TRUE (comesBefore (steps, "delete aggregate device", "delete mixer")) << "the clock stops before the mixer goes";
@@ -264,6 +264,7 @@ TEST_F (MixoraEngineTest, LocalPadsEnableThePadEnginesAndNothingChangesWhileTheF
 {
     makeEngine (false);
     auto& pads = engine->getSmartPads();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! engine->getDefaultSoundsAssigner().busy.get(); }, 20000));
 
     EXPECT_FALSE (pads.sessionUid.get().isValid());
     EXPECT_TRUE (engine->getSoundPads().enabled.get());
@@ -271,13 +272,13 @@ TEST_F (MixoraEngineTest, LocalPadsEnableThePadEnginesAndNothingChangesWhileTheF
     EXPECT_EQ (pads.range.get(), (SmartPads::RangeInfo { 64, 8, 0, 7 }));
 
     // While the built-in sounds are assigned, the pads' source stays as someone left it.
-    engine->defaultSoundsBusy.set (true);
+    engine->getDefaultSoundsAssigner().busy.set (true);
     pads.range.set ({ 8, 4, 0, 1 });
     engine->updatePadsSource();
     EXPECT_EQ (pads.range.get(), (SmartPads::RangeInfo { 8, 4, 0, 1 }));
 
     // The feeder's end runs the update.
-    engine->defaultSoundsBusy.set (false);
+    engine->getDefaultSoundsAssigner().busy.set (false);
     EXPECT_EQ (pads.range.get(), (SmartPads::RangeInfo { 64, 8, 0, 7 }));
 }
 
@@ -449,5 +450,37 @@ TEST_F (MixoraEngineTest, ChannelChangesDuringATakeKeepEveryTrackFileWhole)
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (static_cast<int> (reader->numChannels), channels);
         EXPECT_GT (reader->lengthInSamples, 0);
+    }
+}
+
+// Without a pads file the first eight pads get the built-in sounds, pad 7 first, each with its press
+// mode, in the pads' own folders; the feeder's busy flag ends once.
+TEST_F (MixoraEngineTest, WithoutAPadsFileTheBuiltInSoundsFillTheFirstEightPads)
+{
+    makeEngine (false);
+    auto& feeder = engine->getDefaultSoundsAssigner();
+    ASSERT_TRUE (feeder.busy.get());
+    int ends = 0;
+    sigslot::scoped_connection watch = feeder.busy.changed.connect ([&] (const bool& b) { ends += b ? 0 : 1; });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! feeder.busy.get(); }, 20000));
+    EXPECT_EQ (ends, 1);
+    EXPECT_TRUE (engine->getSoundPads().enabled.get()) << "the feeder's end updates the pads' source";
+
+    const auto sounds = ProductFolders::soundsFolder();
+    for (const auto& sound : DefaultSoundsAssigner::builtInSounds())
+    {
+        SCOPED_TRACE (sound.fileName);
+        auto& pad = engine->getSmartPads().getPad (sound.padIndex);
+        const juce::File file (pad.soundPath.get());
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (file.getFileName(), sound.fileName);
+        EXPECT_TRUE (file.isAChildOf (sounds.getChildFile (juce::String (sound.padIndex + 1))));
+        EXPECT_EQ (file.getSize(), sound.size);
+        EXPECT_EQ (static_cast<int> (pad.pressMode.get()), sound.pressMode);
+
+        juce::ChildProcess check;   // mpg123 decodes the file to nowhere
+        ASSERT_TRUE (check.start (juce::StringArray { "mpg123", "-q", "-t", file.getFullPathName() }));
+        check.waitForProcessToFinish (20000);
+        EXPECT_EQ (check.getExitCode(), 0u);
     }
 }

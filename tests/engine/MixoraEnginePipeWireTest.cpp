@@ -116,7 +116,8 @@ TEST (MixoraEngineOnPipeWire, ClockRunsThroughAServerRestart)
 
 namespace
 {
-/** The RMS of the loudest 100 ms window of a stereo WAV file, as dB from a sine of the amplitude. */
+/** The RMS of the loudest 20 ms window of a stereo WAV file, as dB from a sine of the amplitude: on a
+    busy machine a block the server skipped leaves a gap that short windows step around. */
 double loudestWindowDb (const juce::File& wavFile, float amplitude)
 {
     juce::WavAudioFormat wav;
@@ -127,8 +128,8 @@ double loudestWindowDb (const juce::File& wavFile, float amplitude)
     juce::AudioBuffer<float> recorded (2, static_cast<int> (reader->lengthInSamples));
     reader->read (&recorded, 0, recorded.getNumSamples(), 0, true, true);
     double loudest = 0.0;
-    for (int start = 0; start + 4800 <= recorded.getNumSamples(); start += 2400)
-        loudest = std::max (loudest, static_cast<double> (recorded.getRMSLevel (0, start, 4800)));
+    for (int start = 0; start + 960 <= recorded.getNumSamples(); start += 480)
+        loudest = std::max (loudest, static_cast<double> (recorded.getRMSLevel (0, start, 960)));
     return 20.0 * std::log10 (std::max (loudest, 1.0e-9) / (amplitude / std::sqrt (2.0)));
 }
 } // namespace

@@ -96,7 +96,10 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     trace ("session");
     deviceSession = std::make_unique<Session> (*hidDevices, *firmwareUpdater, isSuspended,
                                                CommsInputDevice::systemEndpoints (*audioSystem));
-    session = std::make_unique<MixoraSession>();
+    sessionDevices = std::make_unique<DeviceSessionAccess> (*deviceSession, *hidDevices, *audioSystem);
+    session = std::make_unique<MixoraSession> (MixoraSession::Services {
+        *sessionDevices, mixer.get(), *smartPads, uiMode, isSuspended, &mixerPads->fadeActive,
+        SystemInputDevice::systemEndpoints (*audioSystem), {}, nullptr });
 
     trace ("firmware watcher");
     firmwareWatcher = std::make_unique<FirmwareWatcher> (*hidDevices, *session, *firmwareUpdater);
@@ -234,6 +237,7 @@ MixoraEngine::~MixoraEngine()
     // The mixer session with the device records beneath it; their device objects talk to the
     // registry, which goes later.
     session.reset();
+    sessionDevices.reset();
     deviceSession.reset();
 
     trace ("delete services");

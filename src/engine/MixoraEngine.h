@@ -20,6 +20,7 @@
 #include <platform/trash/Trash.h>
 #include <session/AudioExporter.h>
 #include <session/DefaultSoundsAssigner.h>
+#include <session/DeviceSessionAccess.h>
 #include <session/EffectsPads.h>
 #include <session/FilePlayer.h>
 #include <session/MixerPads.h>
@@ -167,6 +168,8 @@ private:
     std::unique_ptr<Mixer> mixer;
     /** The device records, beneath the mixer session. */
     std::unique_ptr<Session> deviceSession;
+    /** The mixer session's view of the device session and the registry. */
+    std::unique_ptr<DeviceSessionAccess> sessionDevices;
     std::unique_ptr<MixoraSession> session;
     std::unique_ptr<FirmwareWatcher> firmwareWatcher;
     /** Runs the pad sound assigner's jobs and its converter. */

@@ -135,7 +135,7 @@ double loudestWindowDb (const juce::File& wavFile, float amplitude)
 } // namespace
 
 // Other programs' audio through the engine, with PipeWire's own tools at both ends: a tone played into
-// Music reaches Stream at the stream mix's send level and reaches the Chat source; a tone played into
+// Music reaches Stream at its channel's input level and the stream mix's send level, and reaches the Chat source; a tone played into
 // Chat does not come back on the Chat source (mix-minus), at least 60 dB below.
 TEST (MixoraEngineOnPipeWire, TonesThroughTheMixer)
 {
@@ -163,6 +163,10 @@ TEST (MixoraEngineOnPipeWire, TonesThroughTheMixer)
     mixer.getMix (MixTypeMixora::chat)->getStrip (T::music)->level.set (1.0f);
     mixer.getMix (MixTypeMixora::chat)->getStrip (T::chat)->level.set (1.0f);
 
+    // The session's input level of the channel, then the stream mix's send.
+    const auto inputDb = engine.getSession().virtualChannels[2].inputLevelDB.get();
+    const auto streamAmplitude = 0.5f * 0.5f * juce::Decibels::decibelsToGain (inputDb);
+
     const auto folder = home.getHome().getChildFile ("tones");
     ASSERT_TRUE (folder.createDirectory());
     const auto tone = makeTone (folder, 1000.0, 0.5f, 1.5);
@@ -181,11 +185,11 @@ TEST (MixoraEngineOnPipeWire, TonesThroughTheMixer)
         juce::Thread::sleep (300);
         PrivatePipeWire::finish (recordStream);
         PrivatePipeWire::finish (recordChat);
-        return std::pair { loudestWindowDb (stream, 0.25f), loudestWindowDb (chat, 0.5f) };
+        return std::pair { loudestWindowDb (stream, streamAmplitude), loudestWindowDb (chat, 0.5f) };
     };
 
     const auto [musicOnStream, musicOnChat] = playAndRecord ("music");
-    EXPECT_NEAR (musicOnStream, 0.0, 0.5) << "0.5 of a 0.5 sine";
+    EXPECT_NEAR (musicOnStream, 0.0, 0.5) << "0.5 of a 0.5 sine at an input level of " << inputDb << " dB";
     EXPECT_GT (musicOnChat, -20.0) << "the chat source carries music";
 
     const auto [chatOnStream, chatOnChat] = playAndRecord ("chat");

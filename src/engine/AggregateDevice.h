@@ -126,6 +126,10 @@ public:
     /** Whether the virtual endpoints opened with the current block size. */
     bool hasVirtualEndpoints() const noexcept { return virtualEndpointsOpen; }
 
+    /** Held by every rebuild and by the clock around each tick: what a tick reads (the mixer's and
+        the recorder's channel layout) changes only while it is held. Message thread. */
+    juce::CriticalSection& getDeviceSetLock() noexcept { return deviceSetLock; }
+
     /** The virtual driver client's data callback (endpoint, channels, interleaved samples, count). */
     static void virtualEndpointCallback (void* context, int index, int channels, float* samples, int count);
 

@@ -1,29 +1,468 @@
 #include "MixoraEngine.h"
 
+#include "ProductFolders.h"
+
+#include <platform/audio/AlsaAudioSystem.h>
+#include <platform/audio/pipewire/PipeWireVirtualDriver.h>
+#include <platform/trash/FreedesktopTrash.h>
 #include <session/LAMEEncoderAudioFormat.h>
+#include <sync/Identifiers.h>
 #include <sync/ThreadStop.h>
+
+#include <algorithm>
+#include <bit>
+
+namespace
+{
+std::function<void (const char*)>& lifecycleTrace()
+{
+    static std::function<void (const char*)> trace;
+    return trace;
+}
+
+void trace (const char* step)
+{
+    if (lifecycleTrace())
+        lifecycleTrace() (step);
+}
+
+template <typename T, typename V>
+void storeIfDifferent (LocalProperty<T>& property, const V& value)
+{
+    if (property.get() != value)
+        property.set (value);
+}
+
+// The streaming console serves the pads itself.
+constexpr std::uint16_t streamingConsoleProductId = 0x55;
+constexpr std::int32_t consoleKind = 1;
+} // namespace
+
+void MixoraEngine::setLifecycleTrace (std::function<void (const char*)> t)
+{
+    lifecycleTrace() = std::move (t);
+}
 
 MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSettings& s, LocalProperty<bool>& suspended,
                             CoheraAppUpdater* updater, FirmwareDataOTA* firmware)
-    : settings (s), isSuspended (suspended), appUpdater (updater), firmwareData (firmware), hidDevices (hidSystem),
-      audioIODevices (audioSystem),
-      firmwareUpdater (hidDevices, firmwareData),
-      deviceSession (hidDevices, firmwareUpdater, isSuspended, CommsInputDevice::systemEndpoints (audioSystem)),
-      filePlayer (backgroundThread, formatManager, Player::direct, Player::defaultGain),
-      sessionDevices (deviceSession, hidDevices, audioSystem),
-      session (MixoraSession::Services { sessionDevices, nullptr, smartPads, uiMode, isSuspended, nullptr,
-                                         SystemInputDevice::systemEndpoints (audioSystem), {} })
+    : MixoraEngine (hidSystem, s, suspended, updater, firmware, Platform {})
 {
-    audioIODevices.startTimer (AudioIODevices::pollIntervalMs);
-    formatManager.registerFormat (new juce::WavAudioFormat(), true);
-    formatManager.registerFormat (new talmir::LAMEEncoderAudioFormat(), false);
-    backgroundThread.startThread();
+}
+
+MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSettings& s, LocalProperty<bool>& suspended,
+                            CoheraAppUpdater* updater, FirmwareDataOTA* firmware, Platform p)
+    : settings (s), isSuspended (suspended), platformServices (std::move (p)), appUpdater (updater), firmwareData (firmware)
+{
+    trace ("product folder");
+    productFolder = ProductFolders::productFolder();
+
+    trace ("params");
+    params = std::make_unique<AudioEngineParams>();
+    formatManager = std::make_unique<juce::AudioFormatManager>();
+
+    trace ("background thread");
+    backgroundThread = std::make_unique<juce::TimeSliceThread> ("Mixora background");
+
+    trace ("file player");
+    filePlayer = std::make_unique<FilePlayer> (*backgroundThread, *formatManager, Player::direct, Player::defaultGain);
+
+    trace ("recorder");
+    recorder = std::make_unique<MultiTrackRecorder> (productFolder.getFullPathName(), *backgroundThread, *formatManager,
+                                                     numRecorderTracks, true);
+
+    trace ("hid devices");
+    audioSystem = platformServices.audioSystem;
+    if (audioSystem == nullptr)
+    {
+        ownAudioSystem = std::make_unique<platform::audio::AlsaAudioSystem>();
+        audioSystem = ownAudioSystem.get();
+    }
+    hidDevices = std::make_unique<HidDevices> (hidSystem);
+    audioIODevices = std::make_unique<AudioIODevices> (*audioSystem);
+    audioIODevices->startTimer (AudioIODevices::pollIntervalMs);
+
+    trace ("firmware updater");
+    firmwareUpdater = std::make_unique<GenericFirmwareUpdater> (*hidDevices, firmwareData);
+
+    trace ("pads");
+    smartPads = std::make_unique<MixoraSmartPads>();
+    soundPads = std::make_unique<SoundPads> (*smartPads, *formatManager, *params);
+    mixerPads = std::make_unique<MixerPads> (*smartPads, *formatManager, *params);
+    effectsPads = std::make_unique<EffectsPads<16>> (*smartPads);
+
+    trace ("mixer");
+    mixer = std::make_unique<Mixer> (*params, *filePlayer, *soundPads, *mixerPads, *effectsPads, *recorder);
+
+    trace ("session");
+    deviceSession = std::make_unique<Session> (*hidDevices, *firmwareUpdater, isSuspended,
+                                               CommsInputDevice::systemEndpoints (*audioSystem));
+    sessionDevices = std::make_unique<DeviceSessionAccess> (*deviceSession, *hidDevices, *audioSystem);
+    session = std::make_unique<MixoraSession> (MixoraSession::Services {
+        *sessionDevices, mixer.get(), *smartPads, uiMode, isSuspended, &mixerPads->fadeActive,
+        SystemInputDevice::systemEndpoints (*audioSystem), {}, nullptr });
+
+    trace ("firmware watcher");
+    firmwareWatcher = std::make_unique<FirmwareWatcher> (*hidDevices, *session, *firmwareUpdater);
+
+    trace ("pad sound assigner");
+    soundPadAssignerThread = std::make_unique<juce::TimeSliceThread> ("SoundPadAssigner");
+    // The consoles' pad storage is reached through their device objects; until those exist no
+    // console's transfer folder is reachable.
+    soundPadAssigner = std::make_unique<SoundPadAssigner> (*smartPads, *formatManager, ProductFolders::soundsFolder(),
+                                                           *soundPadAssignerThread,
+                                                           [] (const BaseSessionInfo::UID&) { return juce::File(); });
+    defaultSoundsAssigner = std::make_unique<DefaultSoundsAssigner> (*soundPadAssigner, *smartPads);
+
+    trace ("recordings");
+    Trash* trash = platformServices.trash;
+    if (trash == nullptr)
+    {
+        ownTrash = std::make_unique<FreedesktopTrash>();
+        trash = ownTrash.get();
+    }
+    podcastsContent = std::make_unique<PodcastsContent> (productFolder.getFullPathName(), *backgroundThread, *formatManager,
+                                                         session->numTotalRecordings, *trash);
+    exporter = std::make_unique<AudioExporter> (*backgroundThread, *formatManager);
+    backup = std::make_unique<Penrik2BackUp> (*hidDevices, *backgroundThread);
+    factoryResetter = std::make_unique<Penrik2FactoryResetter> (*hidDevices, *backgroundThread);
+
+    trace ("aggregate device");
+    audioServer = platformServices.chooseAudioServer ? platformServices.chooseAudioServer()
+                                                     : platform::audio::AudioServerChoice::choose();
+    // A run that ended without its shutdown may have left our nodes as the defaults: forget them
+    // before the nodes exist again, so nothing points at a missing node.
+    if (audioServer.defaults != nullptr)
+        audioServer.defaults->forgetMissingOwnDefaults();
+
+    aggregateDevice = std::make_unique<AggregateDevice> (AggregateDevice::Services {
+        *params, settings, *mixer,
+        [this] (int id) { return hidDevices->getDeviceInfo (id); },
+        *audioIODevices, *session, *audioSystem, std::move (audioServer.driver), {}, platformServices.startClock });
+
+    if (audioServer.defaults != nullptr && settings.takeOverDefaultDevices.get())
+        audioServer.defaults->takeOver (platform::audio::PipeWireVirtualDriver::nodeName (2),
+                                        platform::audio::PipeWireVirtualDriver::nodeName (1));
+
+    trace ("usb host property");
+    statusFlags = 0;
+    usbHostProperty = std::make_unique<SyncProperty<int>> (&deviceSession->getConsoleTree(),
+                                                           std::vector<juce::Identifier> { IDs::SYSTEM },
+                                                           IDs::usbHostOnUsb2, 0xFFFF);
+
+    trace ("formats");
+    formatManager->registerFormat (new juce::WavAudioFormat(), true);
+    formatManager->registerFormat (new talmir::LAMEEncoderAudioFormat(), false);
+
+    trace ("connections");
+    connections.emplace_back (recorder->recordState.changed.connect ([this] (const MultiTrackRecorder::RecordState& st) {
+        recorderStateChanged (st);
+    }));
+    connections.emplace_back (params->sampleRate.changed.connect ([this] (const double& r) { sampleRateChanged (r); }));
+    connections.emplace_back (params->blockSize.changed.connect ([this] (const std::uint64_t& b) { blockSizeChanged (b); }));
+    // The latency setting reaches the aggregate device through its own connection.
+    connections.emplace_back (settings.outputDevice.changed.connect ([this] (const juce::String& n) { outputDeviceChanged (n); }));
+    connections.emplace_back (settings.recording.changed.connect ([this] (const ApplicationSettings::RecordingType&) {
+        updateRecorderTracks();
+    }));
+    connections.emplace_back (settings.localContentsPath.changed.connect ([this] (const juce::String& path) {
+        recordingsFolderChanged (path);
+    }));
+
+    sampleRateChanged (params->sampleRate.get());
+    blockSizeChanged (params->blockSize.get());
+    recordingsFolderChanged (settings.localContentsPath.get());
+
+    trace ("load state");
+    loadState();
+
+    trace ("channels");
+    connections.emplace_back (session->channelsChanged.connect ([this] { channelsChanged(); }));
+    channelsChanged();
+
+    trace ("recording format");
+    if (recorder->extension.get() != ".wav")
+        recorder->extension.set (".wav");
+    if (! productFolder.isDirectory())
+        productFolder.createDirectory();
+    connections.emplace_back (settings.compression.changed.connect ([this] (const ApplicationSettings::CompressionType&) {
+        updateRecordingFormat();
+    }));
+    updateRecordingFormat();
+
+    ready.set (true);
+
+    trace ("pads source");
+    connections.emplace_back (deviceSession->deviceListChanged.connect ([this] (const BaseSessionInfo::UID&) {
+        updatePadsSource();
+    }));
+    connections.emplace_back (defaultSoundsAssigner->busy.changed.connect ([this] (const bool&) {
+        saveState();
+        updatePadsSource();
+    }));
+    updatePadsSource();
+
+    for (auto& channel : session->deviceChannels)
+        connections.emplace_back (channel.name.changed.connect ([this] (const juce::String&) { updateRecorderTracks(); }));
+
+    // The one incompatible audio driver the probe looks for exists on another platform only: bit 0
+    // of statusFlags stays clear.
+
+    trace ("start background thread");
+    backgroundThread->startThread();
+
+    usbHostProperty->addListener (this);
+    trace ("constructed");
 }
 
 MixoraEngine::~MixoraEngine()
 {
-    // Nothing reads ahead once the player stops; the thread is asked to end and waited for.
-    filePlayer.stop();
-    stopThreadAndWait (backgroundThread);
-    audioIODevices.stopTimer();
+    trace ("save state");
+    saveState();
+
+    usbHostProperty->removeListener (this);
+    connections.clear();
+
+    trace ("delete pad sound assigner");
+    soundPadAssigner.reset();
+
+    // The server's defaults go back before our nodes vanish, so no stream is moved twice.
+    if (audioServer.defaults != nullptr)
+        audioServer.defaults->restore();
+
+    trace ("delete aggregate device");
+    aggregateDevice.reset();
+    usbHostProperty.reset();
+
+    trace ("delete session");
+    // The mixer session with the device records beneath it; their device objects talk to the
+    // registry, which goes later.
+    session.reset();
+    sessionDevices.reset();
+    deviceSession.reset();
+
+    trace ("delete services");
+    factoryResetter.reset();
+    backup.reset();
+    exporter.reset();
+    podcastsContent.reset();
+    defaultSoundsAssigner.reset();
+    firmwareWatcher.reset();
+
+    trace ("delete mixer");
+    mixer.reset();
+
+    trace ("delete pads");
+    effectsPads.reset();
+    mixerPads.reset();
+    soundPads.reset();
+    smartPads.reset();
+
+    firmwareUpdater.reset();
+    audioIODevices->stopTimer();
+    audioIODevices.reset();
+    hidDevices.reset();
+
+    trace ("delete recorder");
+    // Nothing reads ahead or writes behind once the player and the recorder stop; the thread is
+    // asked to end and waited for.
+    filePlayer->stop();
+    recorder.reset();
+    filePlayer.reset();
+    stopThreadAndWait (*backgroundThread);
+    backgroundThread.reset();
+    stopThreadAndWait (*soundPadAssignerThread);
+    soundPadAssignerThread.reset();
+    formatManager.reset();
+    params.reset();
+    audioServer = {};
+    trace ("destroyed");
+}
+
+//==============================================================================
+void MixoraEngine::saveState()
+{
+    // The session file and, while the pads are local, the pads file are written here once their
+    // writers exist.
+}
+
+void MixoraEngine::loadState()
+{
+    // The session and pads files are read here once their readers exist: the pads file whatever
+    // became of the session file, and the built-in sounds only when the pads file is missing or
+    // unreadable (a session file that is missing or rejected must not cost the user their pads).
+    // Until then a pads file that exists is left alone.
+    if (! ProductFolders::padsFilePath().existsAsFile())
+        defaultSoundsAssigner->assignDefaultSounds();
+}
+
+MixoraEngine::PadsSource MixoraEngine::findPadsSource (const std::vector<BaseSessionInfo::UID>& activeUids,
+                                                       const AggregateDevice::DeviceInfoLookup& deviceInfo)
+{
+    PadsSource source;   // {64, 8, 0, 7}: the pads played here
+    const auto first = std::find_if (activeUids.begin(), activeUids.end(), [] (const auto& u) { return u.kind == consoleKind; });
+    if (first == activeUids.end())
+        return source;
+
+    const auto info = deviceInfo (first->deviceId);
+    if (! info || info->productId != streamingConsoleProductId)
+        return source;
+
+    const auto& v = info->firmwareVersion;
+    const bool newFirmware = (static_cast<std::uint32_t> (v[0]) << 16 | static_cast<std::uint32_t> (v[1]) << 8 | v[2]) > fullPadsFirmware;
+    source.uid = *first;
+    source.range = newFirmware ? SmartPads::RangeInfo { 64, 4, 0, 15 } : SmartPads::RangeInfo { 8, 4, 0, 1 };
+    return source;
+}
+
+void MixoraEngine::updatePadsSource()
+{
+    if (defaultSoundsAssigner->busy.get())
+        return;
+
+    const bool wasLocal = ! smartPads->sessionUid.get().isValid();
+    const auto source = findPadsSource (deviceSession->getActiveDeviceUids(),
+                                        [this] (int id) { return hidDevices->getDeviceInfo (id); });
+
+    storeIfDifferent (smartPads->sessionUid, source.uid);
+    storeIfDifferent (smartPads->range, source.range);
+
+    const bool local = ! source.uid.isValid();
+    storeIfDifferent (soundPads->enabled, local);
+    storeIfDifferent (effectsPads->enabled, local);
+
+    if (local && ! wasLocal)
+    {
+        // The pads have just come back from the console: the pads file is read into them here once
+        // its reader exists.
+    }
+}
+
+void MixoraEngine::updateRecorderTracks()
+{
+    const bool multiTrack = settings.recording.get() == ApplicationSettings::RecordingType::multiTrack;
+
+    struct Wanted
+    {
+        bool enabled = false;
+        juce::String name;
+        juce::uint64 channels = 2;
+    };
+    std::array<Wanted, numRecorderTracks> wanted;
+
+    const auto& channels = session->deviceChannels;
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        const auto& c = channels[i];
+        const auto uid = c.uid.get();
+        const bool occupied = ! (uid == ChannelUID {});
+        const bool other = c.isNonTalmirDevice.get();
+
+        int ordinal = 1;
+        for (size_t j = 0; j < channels.size(); ++j)
+        {
+            const auto& d = channels[j];
+            const auto pos = d.position.get();
+            if (j != i && d.mixerChannel != c.mixerChannel && d.isNonTalmirDevice.get() == other && pos != -1
+                && pos < c.position.get())
+                ++ordinal;
+        }
+
+        auto& w = wanted[i];
+        w.enabled = multiTrack && occupied;
+        w.name = c.name.get() + " " + juce::translate (other ? "AUDIO_DEVICE" : "MIC_RECORDING_NAME") + juce::String (ordinal);
+        w.channels = static_cast<juce::uint64> (std::max (1, std::popcount (uid.inputChannelBitmap)));
+    }
+
+    for (int t = toIndex (MixerChannelTypeMixora::system); t <= toIndex (MixerChannelTypeMixora::virtualPlayback); ++t)
+    {
+        auto& w = wanted[static_cast<size_t> (t)];
+        const bool used = session->hasVirtualChannel (t);
+        w.enabled = multiTrack && used;
+        w.name = used ? ProductFolders::recordingNameForType (static_cast<MixerChannelTypeMixora> (t)) : juce::String();
+    }
+
+    auto& sounds = wanted[soundsTrack];
+    sounds.enabled = multiTrack && ! (session->soundsChannel.uid.get() == ChannelUID {});
+    sounds.name = juce::translate ("SOUNDS");
+
+    auto& stereo = wanted[stereoMixTrack];
+    stereo.enabled = true;
+    stereo.name = juce::translate ("STEREO_MIX_RECORDING_NAME");
+
+    for (int i = 0; i < numRecorderTracks; ++i)
+        storeIfDifferent (recorder->getTrack (i).name, wanted[static_cast<size_t> (i)].name);
+
+    // The clock builds the recorder's view of each block from the counts and flags: they change only
+    // while it is kept out.
+    std::unique_ptr<juce::ScopedLock> lock;
+    if (aggregateDevice != nullptr)
+        lock = std::make_unique<juce::ScopedLock> (aggregateDevice->getDeviceSetLock());
+
+    for (int i = 0; i < numRecorderTracks; ++i)
+    {
+        auto& track = recorder->getTrack (i);
+        storeIfDifferent (track.numChannels, wanted[static_cast<size_t> (i)].channels);
+        storeIfDifferent (track.enabled, wanted[static_cast<size_t> (i)].enabled);
+    }
+}
+
+void MixoraEngine::updateRecordingFormat()
+{
+    const juce::String ext = settings.compression.get() == ApplicationSettings::CompressionType::mp3 ? ".mp3" : ".wav";
+    if (recorder->extension.get() != ext)   // case matters
+        recorder->extension.set (ext);
+}
+
+//==============================================================================
+void MixoraEngine::propertyChanged (SyncPropertyBase<int>&)
+{
+    const int value = usbHostProperty->get();
+    storeIfDifferent (usbHostOnUsb2, value);
+    storeIfDifferent (usbHostOnUsb2Is74, value == 74);
+}
+
+void MixoraEngine::recorderStateChanged (MultiTrackRecorder::RecordState state)
+{
+    if (state != MultiTrackRecorder::idle)
+        return;
+
+    podcastsContent->rescan();
+    session->numTotalRecordings.set (session->numTotalRecordings.get() + 1);
+}
+
+void MixoraEngine::sampleRateChanged (double rate)
+{
+    for (int i = 0; i < recorder->getNumTracks(); ++i)
+        storeIfDifferent (recorder->getTrack (i).sampleRate, rate);
+    storeIfDifferent (filePlayer->sampleRate, rate);
+}
+
+void MixoraEngine::blockSizeChanged (std::uint64_t frames)
+{
+    for (int i = 0; i < recorder->getNumTracks(); ++i)
+        storeIfDifferent (recorder->getTrack (i).blockSize, static_cast<juce::uint64> (frames));
+    storeIfDifferent (filePlayer->blockSize, static_cast<juce::uint64> (frames));
+}
+
+void MixoraEngine::outputDeviceChanged (const juce::String&)
+{
+    channelsChanged();
+}
+
+void MixoraEngine::recordingsFolderChanged (const juce::String& path)
+{
+    const auto folder = path.isNotEmpty() ? path : productFolder.getFullPathName();
+    recorder->setFolder (folder);
+    podcastsContent->setFolder (folder);
+}
+
+void MixoraEngine::channelsChanged()
+{
+    if (! smartPads->sessionUid.get().isValid())
+        for (int i = 0; i < SmartPads::numPads; ++i)
+            if (auto& pad = smartPads->getPad (i); pad.active.get())
+                pad.active.set (false);
+
+    aggregateDevice->rebuildDeviceSet (settings.outputDevice.get());
+    updateRecorderTracks();
 }

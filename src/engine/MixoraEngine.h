@@ -1,6 +1,9 @@
 #pragma once
 
+#include "AggregateDevice.h"
+#include "AudioEngineParams.h"
 #include "AudioIODevices.h"
+#include "Mixer.h"
 #include "UIMode.h"
 
 #include <app/ApplicationSettings.h>
@@ -9,59 +12,185 @@
 #include <firmware/FirmwareDataOTA.h>
 #include <firmware/FirmwareWatcher.h>
 #include <firmware/GenericFirmwareUpdater.h>
+#include <firmware/Penrik2BackUp.h>
+#include <firmware/Penrik2FactoryResetter.h>
 #include <hid/HidDevices.h>
-#include <platform/audio/AlsaAudioSystem.h>
+#include <platform/audio/AudioSystem.h>
+#include <platform/audio/pipewire/AudioServerChoice.h>
+#include <platform/trash/Trash.h>
+#include <session/AudioExporter.h>
+#include <session/DefaultSoundsAssigner.h>
 #include <session/DeviceSessionAccess.h>
+#include <session/EffectsPads.h>
 #include <session/FilePlayer.h>
+#include <session/MixerPads.h>
 #include <session/MixoraSession.h>
 #include <session/MixoraSmartPads.h>
+#include <session/MultiTrackRecorder.h>
+#include <session/PodcastsContent.h>
+#include <session/SoundPadAssigner.h>
+#include <session/SoundPads.h>
+#include <sync/SyncProperty.h>
 
-/** Owns the whole back end and hands out references to its services. So far it holds the device
-    registry, the firmware updater, the device session, the audio formats (WAV and MP3), the "Mixora background" thread with the recordings
-    page's file player, and the models that the shell and the main window read; the audio path joins it
-    later. The operating system's HID interfaces come from the owner (the real ones in the program,
-    scripted ones in tests). Message thread. */
-class MixoraEngine
+#include <functional>
+#include <memory>
+
+/** Owns the whole back end, builds it in a fixed order and hands out references to its services:
+    the device registry and session, the recorder, players and pad engines, the mixer and its
+    session, the recordings list and exporter, the firmware services and the aggregate device, whose
+    clock starts while the rest is still being wired (so everything the clock reads exists by then).
+    It keeps the recorder's tracks named after the session's channels, decides whether the pads are
+    played here or by a streaming console, mirrors the console's USB host value, and on a sound server
+    makes the virtual endpoints the default devices while it runs. Destruction stops the clock before
+    anything it reads goes. Message thread. */
+class MixoraEngine : private SyncPropertyBase<int>::Listener
 {
 public:
+    /** What the engine runs on; every null member means the machine's own. */
+    struct Platform
+    {
+        /** The sound cards; null: ALSA. */
+        platform::audio::AudioSystem* audioSystem = nullptr;
+        /** The sound server choice; null: AudioServerChoice::choose. */
+        std::function<platform::audio::AudioServerChoice()> chooseAudioServer;
+        /** Where deleted recordings go; null: the user's trash. */
+        Trash* trash = nullptr;
+        /** False: no clock thread (tests drive the aggregate device's clockPass). */
+        bool startClock = true;
+    };
+
+    static constexpr int numRecorderTracks = 15;
+    static constexpr int soundsTrack = 13;
+    static constexpr int stereoMixTrack = 14;
+    /** Pads served by a streaming console with firmware above 1.1.4 use all 64. */
+    static constexpr std::uint32_t fullPadsFirmware = 0x010104;
+
+    /** Who plays the pads and which of them the bank shows. */
+    struct PadsSource
+    {
+        BaseSessionInfo::UID uid;            // the streaming console's; invalid: the pads are played here
+        SmartPads::RangeInfo range;
+    };
+
+    /** The pads' source among the active device uids: the first of kind 1, when it is the streaming
+        console (product 0x55); all 64 pads with its firmware above 1.1.4, else 8. */
+    static PadsSource findPadsSource (const std::vector<BaseSessionInfo::UID>& activeUids,
+                                      const AggregateDevice::DeviceInfoLookup& deviceInfo);
+
     /** appUpdater and firmwareData may be null (tests without update services). */
     MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSettings& settings, LocalProperty<bool>& isSuspended,
+                  CoheraAppUpdater* appUpdater, FirmwareDataOTA* firmwareData, Platform platform);
+    /** On the machine's own sound cards and server. */
+    MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSettings& settings, LocalProperty<bool>& isSuspended,
                   CoheraAppUpdater* appUpdater, FirmwareDataOTA* firmwareData);
-    ~MixoraEngine();
+    ~MixoraEngine() override;
 
-    HidDevices& getHidDevices() noexcept { return hidDevices; }
-    AudioIODevices& getAudioIODevices() noexcept { return audioIODevices; }
-    GenericFirmwareUpdater& getFirmwareUpdater() noexcept { return firmwareUpdater; }
-    Session& getDeviceSession() noexcept { return deviceSession; }
-    FilePlayer& getFilePlayer() noexcept { return filePlayer; }
-    MixoraSmartPads& getSmartPads() noexcept { return smartPads; }
-    MixoraSession& getSession() noexcept { return session; }
-    FirmwareWatcher& getFirmwareWatcher() noexcept { return firmwareWatcher; }
+    /** Writes the session file and, while the pads are local, the pads file. */
+    void saveState();
+    /** Reads the session and pads files. */
+    void loadState();
+    /** Serves the pads here or from the streaming console among the session's active devices. */
+    void updatePadsSource();
+    /** Every recorder track's enabled flag, name and channel count from the session and the
+        "Recording" setting; counts and flags change only under the device-set lock. */
+    void updateRecorderTracks();
+    /** The recorder's extension from the "Compression" setting. */
+    void updateRecordingFormat();
+
+    HidDevices& getHidDevices() noexcept { return *hidDevices; }
+    AudioIODevices& getAudioIODevices() noexcept { return *audioIODevices; }
+    GenericFirmwareUpdater& getFirmwareUpdater() noexcept { return *firmwareUpdater; }
+    Session& getDeviceSession() noexcept { return *deviceSession; }
+    FilePlayer& getFilePlayer() noexcept { return *filePlayer; }
+    MultiTrackRecorder& getRecorder() noexcept { return *recorder; }
+    MixoraSmartPads& getSmartPads() noexcept { return *smartPads; }
+    SoundPads& getSoundPads() noexcept { return *soundPads; }
+    MixerPads& getMixerPads() noexcept { return *mixerPads; }
+    EffectsPads<16>& getEffectsPads() noexcept { return *effectsPads; }
+    Mixer& getMixer() noexcept { return *mixer; }
+    MixoraSession& getSession() noexcept { return *session; }
+    FirmwareWatcher& getFirmwareWatcher() noexcept { return *firmwareWatcher; }
+    SoundPadAssigner& getSoundPadAssigner() noexcept { return *soundPadAssigner; }
+    DefaultSoundsAssigner& getDefaultSoundsAssigner() noexcept { return *defaultSoundsAssigner; }
+    PodcastsContent& getPodcastsContent() noexcept { return *podcastsContent; }
+    AudioExporter& getExporter() noexcept { return *exporter; }
+    AggregateDevice& getAggregateDevice() noexcept { return *aggregateDevice; }
+    AudioEngineParams& getParams() noexcept { return *params; }
+    juce::AudioFormatManager& getFormatManager() noexcept { return *formatManager; }
+    juce::TimeSliceThread& getBackgroundThread() noexcept { return *backgroundThread; }
+    CoheraAppUpdater* getAppUpdater() const noexcept { return appUpdater; }
+    FirmwareDataOTA* getFirmwareData() const noexcept { return firmwareData; }
+    const juce::File& getProductFolder() const noexcept { return productFolder; }
+    /** Bit 0: the incompatible audio driver was found (never on this platform). */
+    std::uint32_t getStatusFlags() const noexcept { return statusFlags; }
+    /** Whether a sound server carries the virtual endpoints. */
+    bool isOnSoundServer() const noexcept { return audioServer.onPipeWire(); }
+
+    /** Each construction and destruction step by name, in order, for tests; null for none. */
+    static void setLifecycleTrace (std::function<void (const char* step)> trace);
 
     LocalProperty<UIMode> uiMode { UIMode::liveMixer };   // the page the main window shows
+    LocalProperty<bool> ready { false };                  // construction has wired everything
+    LocalProperty<int> usbHostOnUsb2 { 0xFFFF };          // the console's SYSTEM / usbHostOnUsb2
+    LocalProperty<bool> usbHostOnUsb2Is74 { false };      // the mirrored value is 74
     sigslot::signal_base<sigslot::detail::null_mutex> deleteRecordingRequested;   // the Delete key on the recordings page
 
 private:
+    void propertyChanged (SyncPropertyBase<int>& property) override;
+
+    void recorderStateChanged (MultiTrackRecorder::RecordState state);
+    void sampleRateChanged (double rate);
+    void blockSizeChanged (std::uint64_t frames);
+    void outputDeviceChanged (const juce::String& name);
+    void recordingsFolderChanged (const juce::String& path);
+    void channelsChanged();
+
     ApplicationSettings& settings;
     LocalProperty<bool>& isSuspended;
+    const Platform platformServices;
+
+    juce::File productFolder;
+    std::unique_ptr<AudioEngineParams> params;
+    std::unique_ptr<juce::AudioFormatManager> formatManager;
+    std::unique_ptr<juce::TimeSliceThread> backgroundThread;
+    std::unique_ptr<FilePlayer> filePlayer;
+    std::unique_ptr<MultiTrackRecorder> recorder;
+    std::unique_ptr<platform::audio::AudioSystem> ownAudioSystem;   // the ALSA cards when none is given
+    platform::audio::AudioSystem* audioSystem = nullptr;
+    std::unique_ptr<HidDevices> hidDevices;
+    /** The other makers' capture and render endpoints, polled every 500 ms from construction on. */
+    std::unique_ptr<AudioIODevices> audioIODevices;
+    std::unique_ptr<GenericFirmwareUpdater> firmwareUpdater;
+    std::unique_ptr<MixoraSmartPads> smartPads;
+    std::unique_ptr<SoundPads> soundPads;
+    std::unique_ptr<MixerPads> mixerPads;
+    std::unique_ptr<EffectsPads<16>> effectsPads;
+    std::unique_ptr<Mixer> mixer;
+    /** The device records, beneath the mixer session. */
+    std::unique_ptr<Session> deviceSession;
+    /** The mixer session's view of the device session and the registry. */
+    std::unique_ptr<DeviceSessionAccess> sessionDevices;
+    std::unique_ptr<MixoraSession> session;
+    std::unique_ptr<FirmwareWatcher> firmwareWatcher;
+    /** Runs the pad sound assigner's jobs and its converter. */
+    std::unique_ptr<juce::TimeSliceThread> soundPadAssignerThread;
+    std::unique_ptr<SoundPadAssigner> soundPadAssigner;
+    std::unique_ptr<DefaultSoundsAssigner> defaultSoundsAssigner;
+    std::unique_ptr<Trash> ownTrash;   // the user's trash when none is given
+    std::unique_ptr<PodcastsContent> podcastsContent;
+    std::unique_ptr<AudioExporter> exporter;
+    std::unique_ptr<Penrik2BackUp> backup;
+    std::unique_ptr<Penrik2FactoryResetter> factoryResetter;
     CoheraAppUpdater* const appUpdater;
     FirmwareDataOTA* const firmwareData;
+    /** The sound server's connections and default devices (none without a server); the driver
+        itself goes to the aggregate device. */
+    platform::audio::AudioServerChoice audioServer;
+    std::unique_ptr<AggregateDevice> aggregateDevice;
+    std::uint32_t statusFlags = 0;
+    std::unique_ptr<SyncProperty<int>> usbHostProperty;
 
-    platform::audio::AlsaAudioSystem audioSystem;   // the system's sound cards, which the device list polls
-    HidDevices hidDevices;
-    /** The other makers' capture and render endpoints, polled every 500 ms from construction on. */
-    AudioIODevices audioIODevices;
-    GenericFirmwareUpdater firmwareUpdater;
-    /** The device records; the mixer session builds on them later. */
-    Session deviceSession;
-    juce::AudioFormatManager formatManager;
-    juce::TimeSliceThread backgroundThread { "Mixora background" };
-    FilePlayer filePlayer;
-    MixoraSmartPads smartPads;
-    /** The mixer session's view of the device session and the registry. */
-    DeviceSessionAccess sessionDevices;
-    MixoraSession session;
-    FirmwareWatcher firmwareWatcher;
+    std::vector<sigslot::scoped_connection> connections;
 
     JUCE_DECLARE_NON_COPYABLE (MixoraEngine)
 };

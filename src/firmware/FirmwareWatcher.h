@@ -1,10 +1,19 @@
 #pragma once
 
-/** Watches the connected devices for needed firmware updates. */
+class HidDevices;
+class MixoraSession;
+class GenericFirmwareUpdater;
+
+/** Watches the connected devices for needed firmware updates. A placeholder until the firmware
+    watcher is built: it only counts the checks it is asked for. */
 class FirmwareWatcher
 {
 public:
-    FirmwareWatcher() = default;
+    /** The registry, the session and the updater outlive the watcher. */
+    FirmwareWatcher (HidDevices& registry, MixoraSession& session, GenericFirmwareUpdater& updater)
+        : hidDevices (registry), mixoraSession (session), firmwareUpdater (updater)
+    {
+    }
 
     /** Checks every connected device for a needed firmware update. */
     void checkDevices() { ++checks; }
@@ -14,5 +23,8 @@ public:
     bool appUpdateAvailable = false;   // set by start-up when an application update exists
 
 private:
+    [[maybe_unused]] HidDevices& hidDevices;
+    [[maybe_unused]] MixoraSession& mixoraSession;
+    [[maybe_unused]] GenericFirmwareUpdater& firmwareUpdater;
     int checks = 0;
 };

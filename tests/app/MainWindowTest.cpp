@@ -3,6 +3,7 @@
 #include <engine/MixoraEngine.h>
 #include <ui/MainComponent.h>
 
+#include <support/FakeAudioSystem.h>
 #include <support/MessageLoop.h>
 #include <support/ScriptedHidSystem.h>
 #include <support/TemporaryHome.h>
@@ -13,13 +14,16 @@
 
 namespace
 {
-/** A main window over the placeholder engine, with a keyboard the test holds keys on. */
+/** A main window over the engine, with a keyboard the test holds keys on. */
 class MainWindowTest : public testing::Test
 {
 protected:
     void makeWindow()
     {
-        engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr);
+        MixoraEngine::Platform services;
+        services.audioSystem = &cards;
+        services.chooseAudioServer = [] { return platform::audio::AudioServerChoice {}; };
+        engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr, std::move (services));
         if (withChannel)
             engine->getSession().deviceChannels[3].uid.set (ChannelUID { { 0x42, 1 }, 1 });
         engine->getSession().soundsChannel.uid.set (ChannelUID { { 7, 5 }, 24 });
@@ -38,6 +42,7 @@ protected:
 
     testsupport::TemporaryHome home;
     testsupport::ScriptedHidSystem hidSystem;
+    testsupport::FakeAudioSystem cards;   // no sound card, no sound server
     ApplicationSettings settings;
     LocalProperty<bool> suspended;
     QuitHandler quitHandler { &settings.closeAction };

@@ -92,6 +92,8 @@ public:
     bool isTransmitterConnected (const UID& uid) const;
     /** The uids of the active records, in uid order (kind, then device id). */
     std::vector<UID> getActiveDeviceUids() const;
+    /** The synchronised tree of the console link. */
+    SyncMultiClient& getConsoleTree() noexcept { return *syncClient; }
 
     /** The transmitter object of channel 0 (or 1 when second) of the receiver whose record holds
         receiverDeviceId; null when there is none. */

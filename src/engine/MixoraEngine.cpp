@@ -1,11 +1,12 @@
 #include "MixoraEngine.h"
 
-#include "ProductFolders.h"
 
 #include <platform/audio/AlsaAudioSystem.h>
 #include <platform/audio/pipewire/PipeWireVirtualDriver.h>
 #include <platform/trash/FreedesktopTrash.h>
 #include <session/LAMEEncoderAudioFormat.h>
+#include <session/ProductFolders.h>
+#include <session/SmartPadsFile.h>
 #include <sync/Identifiers.h>
 #include <sync/ThreadStop.h>
 
@@ -54,7 +55,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     : settings (s), isSuspended (suspended), platformServices (std::move (p)), appUpdater (updater), firmwareData (firmware)
 {
     trace ("product folder");
-    productFolder = ProductFolders::productFolder();
+    productFolder = ::productFolder();
 
     trace ("params");
     params = std::make_unique<AudioEngineParams>();
@@ -108,7 +109,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     soundPadAssignerThread = std::make_unique<juce::TimeSliceThread> ("SoundPadAssigner");
     // The consoles' pad storage is reached through their device objects; until those exist no
     // console's transfer folder is reachable.
-    soundPadAssigner = std::make_unique<SoundPadAssigner> (*smartPads, *formatManager, ProductFolders::soundsFolder(),
+    soundPadAssigner = std::make_unique<SoundPadAssigner> (*smartPads, *formatManager, soundsFolder(),
                                                            *soundPadAssignerThread,
                                                            [] (const BaseSessionInfo::UID&) { return juce::File(); });
     defaultSoundsAssigner = std::make_unique<DefaultSoundsAssigner> (*soundPadAssigner, *smartPads);
@@ -281,17 +282,39 @@ MixoraEngine::~MixoraEngine()
 //==============================================================================
 void MixoraEngine::saveState()
 {
-    // The session file and, while the pads are local, the pads file are written here once their
-    // writers exist.
+    // The pads file is written only while the pads are played here; a console keeps its own.
+    // The session file is written by the mixer session once it saves itself.
+    if (smartPads->sessionUid.get().isValid())
+        return;
+
+    const auto padsFile = padsFilePath();
+    if (! padsFile.getParentDirectory().isDirectory())
+        padsFile.getParentDirectory().createDirectory();
+
+    auto data = std::make_unique<SmartPadDataArray>();
+    smartPads->toData (*data);
+    if (! saveSmartPads (*data, padsFile.getFullPathName().toStdString()))
+        juce::Logger::writeToLog ("The pads file could not be written: " + padsFile.getFullPathName());
+}
+
+bool MixoraEngine::readPadsFile()
+{
+    // Read into records of their own: a file that does not load leaves the pads as they are (the
+    // reader keeps a copy of it beside it).
+    auto data = std::make_unique<SmartPadDataArray>();
+    if (! loadSmartPads (*data, padsFilePath().getFullPathName().toStdString()))
+        return false;
+
+    smartPads->fromData (*data);
+    return true;
 }
 
 void MixoraEngine::loadState()
 {
-    // The session and pads files are read here once their readers exist: the pads file whatever
-    // became of the session file, and the built-in sounds only when the pads file is missing or
-    // unreadable (a session file that is missing or rejected must not cost the user their pads).
-    // Until then a pads file that exists is left alone.
-    if (! ProductFolders::padsFilePath().existsAsFile())
+    // The pads file is read whatever becomes of the session file, and the built-in sounds go on the
+    // pads only when it is missing or unreadable: a session file that is missing or rejected must not
+    // cost the user their pads.
+    if (! readPadsFile())
         defaultSoundsAssigner->assignDefaultSounds();
 }
 
@@ -330,11 +353,9 @@ void MixoraEngine::updatePadsSource()
     storeIfDifferent (soundPads->enabled, local);
     storeIfDifferent (effectsPads->enabled, local);
 
+    // The pads have just come back from the console: they take what the pads file holds.
     if (local && ! wasLocal)
-    {
-        // The pads have just come back from the console: the pads file is read into them here once
-        // its reader exists.
-    }
+        readPadsFile();
 }
 
 void MixoraEngine::updateRecorderTracks()
@@ -378,7 +399,7 @@ void MixoraEngine::updateRecorderTracks()
         auto& w = wanted[static_cast<size_t> (t)];
         const bool used = session->hasVirtualChannel (t);
         w.enabled = multiTrack && used;
-        w.name = used ? ProductFolders::recordingNameForType (static_cast<MixerChannelTypeMixora> (t)) : juce::String();
+        w.name = used ? recordingNameForType (static_cast<MixerChannelTypeMixora> (t)) : juce::String();
     }
 
     auto& sounds = wanted[soundsTrack];

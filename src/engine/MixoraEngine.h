@@ -85,9 +85,9 @@ public:
                   CoheraAppUpdater* appUpdater, FirmwareDataOTA* firmwareData);
     ~MixoraEngine() override;
 
-    /** Writes the session file and, while the pads are local, the pads file. */
+    /** Writes the pads file while the pads are local. */
     void saveState();
-    /** Reads the session and pads files. */
+    /** Reads the pads file, or puts the built-in sounds on the pads when it is missing or unreadable. */
     void loadState();
     /** Serves the pads here or from the streaming console among the session's active devices. */
     void updatePadsSource();
@@ -144,6 +144,8 @@ private:
     void outputDeviceChanged (const juce::String& name);
     void recordingsFolderChanged (const juce::String& path);
     void channelsChanged();
+    /** The pads file into the pads; false (the pads as they were) when it is missing or does not load. */
+    bool readPadsFile();
 
     ApplicationSettings& settings;
     LocalProperty<bool>& isSuspended;

@@ -31,6 +31,18 @@ void SmartPads::resetAll()
         pad->reset (true);
 }
 
+void SmartPads::toData (std::array<SmartPadData, numPads>& data) const
+{
+    for (size_t i = 0; i < pads.size(); ++i)
+        pads[i]->toData (data[i]);
+}
+
+void SmartPads::fromData (const std::array<SmartPadData, numPads>& data)
+{
+    for (size_t i = 0; i < pads.size(); ++i)
+        pads[i]->fromData (data[i]);
+}
+
 void SmartPads::connectReactions (int index)
 {
     auto& pad = *pads[(size_t) index];

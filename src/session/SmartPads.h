@@ -41,6 +41,11 @@ public:
     /** A quiet reset of every pad. */
     void resetAll();
 
+    /** Every pad's saved members, all 64 whatever the range: the pads file's records. */
+    void toData (std::array<SmartPadData, numPads>& data) const;
+    /** Sets every pad from its record, as SmartPad::fromData does. */
+    void fromData (const std::array<SmartPadData, numPads>& data);
+
     /** Recomputes pad index's name from its kind, its file and how many pads share its kind. */
     void updateName (int index);
 

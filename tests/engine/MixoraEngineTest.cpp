@@ -1,6 +1,6 @@
 #include <app/Localisation.h>
 #include <engine/MixoraEngine.h>
-#include <engine/ProductFolders.h>
+#include <session/ProductFolders.h>
 #include <sync/Identifiers.h>
 
 #include <support/ConsolePeer.h>
@@ -318,9 +318,9 @@ TEST_F (MixoraEngineTest, MirrorsTheConsolesUsbHostValue)
 TEST_F (MixoraEngineTest, ProductFilesAndRecordingNames)
 {
     const auto product = home.getHome().getChildFile ("Documents/Talmir Cohera");
-    EXPECT_EQ (ProductFolders::productFolder(), product);
-    EXPECT_EQ (ProductFolders::sessionFilePath(), product.getChildFile ("Talmir Cohera.zsn"));
-    EXPECT_EQ (ProductFolders::padsFilePath(), product.getChildFile ("Sounds/Talmir Cohera.pads"));
+    EXPECT_EQ (productFolder(), product);
+    EXPECT_EQ (sessionFilePath(), product.getChildFile ("Talmir Cohera.zsn"));
+    EXPECT_EQ (padsFilePath(), product.getChildFile ("Sounds/Talmir Cohera.pads"));
 
     using T = MixerChannelTypeMixora;
     const std::pair<T, const char*> names[] { { T::mic1, "Mic1" },      { T::mic4, "Mic4" },   { T::hdmi, "HDMI" },
@@ -329,7 +329,7 @@ TEST_F (MixoraEngineTest, ProductFilesAndRecordingNames)
                                               { T::stream, "" },        { T::usb2Out, "" },    { T::monitor, "" },
                                               { static_cast<T> (17), "" } };
     for (const auto& [type, name] : names)
-        EXPECT_EQ (ProductFolders::recordingNameForType (type), name) << toIndex (type);
+        EXPECT_EQ (recordingNameForType (type), name) << toIndex (type);
 }
 
 namespace
@@ -466,7 +466,7 @@ TEST_F (MixoraEngineTest, WithoutAPadsFileTheBuiltInSoundsFillTheFirstEightPads)
     EXPECT_EQ (ends, 1);
     EXPECT_TRUE (engine->getSoundPads().enabled.get()) << "the feeder's end updates the pads' source";
 
-    const auto sounds = ProductFolders::soundsFolder();
+    const auto sounds = soundsFolder();
     for (const auto& sound : DefaultSoundsAssigner::builtInSounds())
     {
         SCOPED_TRACE (sound.fileName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceState.h"
+#include "TransmitterChannelBinding.h"
 
 #include <devices/BaseSessionInfo.h>
 #include <devices/CommsInputDevice.h>
@@ -18,6 +19,11 @@
 class HidDevices;
 class WirelessTxThruDevice;
 
+namespace platform
+{
+class VolumeSystem;
+}
+
 /** The register of the maker's devices: 32 device state records, taken by arriving HID devices (and
     the transmitter channels of receivers), given back when they leave. An arriving device whose
     firmware must be updated first is reported and not used; one with newer firmware available is
@@ -34,9 +40,10 @@ public:
     static constexpr int driveWatchTimerId = 33;
     static constexpr int driveWatchIntervalMs = 500;
 
-    /** endpoints makes the audio-endpoint access of the records' controllers (none when empty). */
+    /** endpoints makes the audio-endpoint access of the records' controllers (none when empty); volumes
+        is handed to the console objects (the system's own when null) and must outlive the session. */
     Session (HidDevices& registry, FirmwareUpdater& firmwareUpdater, LocalProperty<bool>& applicationSuspended,
-             const CommsInputDevice::ImplFactory& endpoints = {});
+             const CommsInputDevice::ImplFactory& endpoints = {}, platform::VolumeSystem* volumes = nullptr);
     ~Session() override;
 
     UIDSignal firmwareUpdateRequired;   // an arrival needs an update first; no record is taken
@@ -49,6 +56,9 @@ public:
     UIDSignal transmitterChannelRemoved;// a receiver reported a channel empty
     /** Set while a firmware update runs: arrivals wait until it turns false. */
     LocalProperty<bool> updateInProgress { false };
+    /** Devices whose microphone objects get their post-update reset or factory settings when they
+        are next built. */
+    std::vector<int> resetPendingIds;
 
     //==============================================================================
     /** The record of uid; a shared default record when none matches. The empty uid finds the first
@@ -87,6 +97,13 @@ public:
 
     void timerCallback (int timerId) override;
 
+    //==============================================================================
+    // Mass-storage switch and drive watch: the handler the creation connects to a directly connected
+    // transmitter's record, and the drive lists of the last watch pass.
+    void onMassStorageStateChanged (int recordIndex);
+    std::vector<juce::String> consoleDrives, padDrives;
+    //==============================================================================
+
 private:
     void enumerateDevices();
     void onDeviceAdded (int deviceId);
@@ -100,6 +117,11 @@ private:
     bool updateRequired (int deviceId);
     bool createDeviceObject (DeviceState& record);
     void releaseDeviceObject (DeviceState& record);
+    /** The object of the record's kind, unattached; null for kinds without one. */
+    std::unique_ptr<CommsTargeteable> makeDeviceObject (const DeviceState& record) const;
+    /** Undoes the record's bindings (the release's first step). */
+    void unbindDeviceObject (DeviceState& record);
+    void refreshOutOfSyncList();
     DeviceState* findRecord (const UID& uid);
     const DeviceState* findRecord (const UID& uid) const;
     DeviceState* findRecordHolding (int deviceId);
@@ -110,6 +132,8 @@ private:
     FirmwareUpdater& updater;
     LocalProperty<bool>& devicesSuspended;
     std::unique_ptr<SyncMultiClient> syncClient;
+    platform::VolumeSystem* const volumes;
+    const TransmitterChannelBinding channelBinding { outOfSyncTransmitters };
     std::vector<DeviceState> records;     // never resized after construction: records do not move
     /** The update check's answer per device id, until the device leaves or an update finishes. */
     std::map<int, bool> updateRequiredCache;

@@ -170,8 +170,11 @@ TEST (DeviceObjectCreation, DateTimeIsTheLocalClockAndReachesTransmittersDirectl
         bool relayed = false;
         for (const auto& p : packetsOf (*rx.device, 6))
             if (p[0] == 14 && p[1] == 7)
-                relayed = std::abs (static_cast<double> (p[2] | (p[3] << 8) | (p[4] << 16) | (std::uint32_t (p[5]) << 24))
-                                    - static_cast<double> (expected)) <= 3.0;
+            {
+                const std::uint32_t value = std::uint32_t (p[2]) | (std::uint32_t (p[3]) << 8) | (std::uint32_t (p[4]) << 16)
+                                            | (std::uint32_t (p[5]) << 24);
+                relayed = std::abs (static_cast<double> (value) - static_cast<double> (expected)) <= 3.0;
+            }
         EXPECT_TRUE (relayed);
     }
 

@@ -15,7 +15,6 @@
 
 #include <cmath>
 
-using namespace hidtest;
 using namespace testsupport;
 using testsupport::PropertyChangeLog;
 using testsupport::runMessageLoopFor;

@@ -150,22 +150,36 @@ TEST (DeviceObjectCreation, DateTimeIsTheLocalClockAndReachesTransmittersDirectl
     tzset();
 
     {
-        SessionRig s;
-        auto tx = s.plugPrepared (transmitterProduct, "TX1", [&] (auto& device) { s.adopt (std::make_unique<WirelessUnitScript> (device)); });
-        auto& record = s.record (s.uidOf (transmitterProduct, tx));
+        // The clock as an independent program reads it, UTC seconds shifted by the zone's two hours,
+        // before and after each creation.
+        const auto shiftedNow = [] () -> std::int64_t {
+            juce::ChildProcess python;
+            if (! python.start (juce::StringArray { "/usr/bin/python3", "-c", "import time; print(int(time.time()) + 7200)" }))
+                return -1;
+            return python.readAllProcessOutput().trim().getLargeIntValue();
+        };
+        const auto within = [] (std::uint32_t value, std::int64_t from, std::int64_t to) {
+            return from - 1 <= static_cast<std::int64_t> (value) && static_cast<std::int64_t> (value) <= to + 1;
+        };
 
-        juce::ChildProcess python;
-        ASSERT_TRUE (python.start (juce::StringArray { "/usr/bin/python3", "-c", "import time; print(int(time.time()) + 7200)" }));
-        const auto expected = python.readAllProcessOutput().trim().getLargeIntValue();
-        EXPECT_NEAR (static_cast<double> (record.wireless.dateTime.get()), static_cast<double> (expected), 2.0);
+        SessionRig s;
+        const auto before = shiftedNow();
+        auto tx = s.plugPrepared (transmitterProduct, "TX1", [&] (auto& device) { s.adopt (std::make_unique<WirelessUnitScript> (device)); });
+        const auto after = shiftedNow();
+        ASSERT_GT (before, 0);
+        auto& record = s.record (s.uidOf (transmitterProduct, tx));
+        EXPECT_TRUE (within (record.wireless.dateTime.get(), before, after)) << record.wireless.dateTime.get() << " " << before;
         EXPECT_TRUE (hasPacket (*tx.device, littleEndian (1, 0, record.wireless.dateTime.get())));
 
         // A channel record's clock goes out relayed through its receiver.
+        const auto channelBefore = shiftedNow();
         auto rx = s.plugPrepared (receiverProduct, "RX1", [&] (auto& device) {
             scriptReachableTransmitters (s.adopt (std::make_unique<WirelessUnitScript> (device)));
         });
         const UID second { rx.id, DeviceKind::secondChannel };
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return s.holds (second); }, 10000));
+        const auto channelAfter = shiftedNow();
+
         // Relay code 13 + channel, the channel's command-1 code, the clock little-endian.
         bool relayed = false;
         for (const auto& p : packetsOf (*rx.device, 6))
@@ -173,7 +187,7 @@ TEST (DeviceObjectCreation, DateTimeIsTheLocalClockAndReachesTransmittersDirectl
             {
                 const std::uint32_t value = std::uint32_t (p[2]) | (std::uint32_t (p[3]) << 8) | (std::uint32_t (p[4]) << 16)
                                             | (std::uint32_t (p[5]) << 24);
-                relayed = std::abs (static_cast<double> (value) - static_cast<double> (expected)) <= 3.0;
+                relayed = relayed || within (value, channelBefore, channelAfter);
             }
         EXPECT_TRUE (relayed);
     }

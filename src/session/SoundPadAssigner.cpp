@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <utility>
+
 namespace
 {
 using State = SoundPadAssigner::State;
@@ -275,12 +277,11 @@ int SoundPadAssigner::useTimeSlice()
 {
     auto current = (State) jobState.load();
 
-    // An ended job is reported as it ended; an idle assigner has nothing left to cancel.
-    if (cancelRequested.load() && current != State::failed && current != State::finished && current != State::idle)
-    {
-        jobState = (int) State::cancelling;
-        current = State::cancelling;
-    }
+    // An ended job is reported as it ended; an idle assigner has nothing left to cancel. The message
+    // thread may end the job meanwhile (the console's remount, the converter's end): that end stands.
+    if (cancelRequested.load() && current != State::failed && current != State::finished && current != State::idle
+        && ! moveState (current, State::cancelling))
+        current = (State) jobState.load();
 
     switch (current)
     {
@@ -296,6 +297,7 @@ int SoundPadAssigner::useTimeSlice()
 
         case State::cancelling:
             closeOutput (true);
+            jobCancelled = true;
             jobState = (int) State::finished;
             break;
 
@@ -305,7 +307,7 @@ int SoundPadAssigner::useTimeSlice()
         {
             // A failed job leaves nothing behind, so the same assignment can be tried again.
             closeOutput (current == State::failed);
-            const bool cancelled = cancelRequested.load();
+            const bool cancelled = std::exchange (jobCancelled, false);
             jobState = (int) State::idle;
             post ([current, cancelled] (SoundPadAssigner& a) { a.endJob (current, cancelled); });
             break;
@@ -422,7 +424,7 @@ void SoundPadAssigner::convertStep()
             return;
 
         if (! a.converter->startExport ({ job }))
-            a.jobState = (int) State::failed;
+            a.moveState (State::converting, State::failed);
     });
 }
 
@@ -441,6 +443,8 @@ void SoundPadAssigner::onConverterFinished (AudioExporter::State converterState)
     if (! running || jobState.load() != (int) State::converting)
         return;
 
+    // While converting, the worker only reports progress: it leaves the state and the paths to this
+    // step until the state moves on.
     const auto outputs = converter->getOutputPaths();
 
     if (converterState == AudioExporter::Cancelling)
@@ -456,12 +460,12 @@ void SoundPadAssigner::onConverterFinished (AudioExporter::State converterState)
 
         if (toConsole.load())
         {
-            jobState = (int) State::waitingForConsole;
+            moveState (State::converting, State::waitingForConsole);
             postRemountRequest();
         }
         else
         {
-            jobState = (int) State::finished;
+            moveState (State::converting, State::finished);
         }
     }
     else
@@ -470,14 +474,16 @@ void SoundPadAssigner::onConverterFinished (AudioExporter::State converterState)
             if (path.isNotEmpty())
                 juce::File (path).deleteFile();
 
-        jobState = (int) State::failed;
+        moveState (State::converting, State::failed);
     }
 }
 
 void SoundPadAssigner::onRemountChanged (bool remount)
 {
-    if (remount || ! running || ! toConsole.load() || jobState.load() != (int) State::waitingForConsole)
+    if (remount || ! running || ! toConsole.load() || ! moveState (State::waitingForConsole, State::finished))
         return;
+
+    // The end step runs after this on the message thread, so the pad's file is set before it.
 
     if (! exportJob)
     {
@@ -485,8 +491,6 @@ void SoundPadAssigner::onRemountChanged (bool remount)
         setPadFile (pad, destinationPath.getFullPathName());
         pad.isInternal.set (false);
     }
-
-    jobState = (int) State::finished;
 }
 
 void SoundPadAssigner::deletePreviousFile (int padIndex)
@@ -537,6 +541,12 @@ void SoundPadAssigner::endJob (State finalState, bool cancelled)
     running = false;
 
     finished (cancelled ? State::cancelling : finalState);
+}
+
+bool SoundPadAssigner::moveState (State from, State to)
+{
+    auto expected = (int) from;
+    return jobState.compare_exchange_strong (expected, (int) to);
 }
 
 void SoundPadAssigner::postRemountRequest()

@@ -105,6 +105,8 @@ private:
     void onRemountChanged (bool remount);
     void endJob (State finalState, bool cancelled);
 
+    /** Moves the job's state from one value to another unless the other thread moved it first. */
+    bool moveState (State from, State to);
     void postRemountRequest();
     void post (std::function<void (SoundPadAssigner&)> call);
 
@@ -134,6 +136,7 @@ private:
     bool exportJob = false;
     bool convert = false;
     bool destinationCreated = false;               // the job made the destination file: it may delete it
+    bool jobCancelled = false;                     // worker: the job went through cancelling
     bool running = false;                          // message thread
 
     juce::HeapBlock<char> copyBuffer { (size_t) copyBlockBytes };

@@ -62,6 +62,13 @@ TEST_F (DefaultSoundsAssignerTest, FillsPadsSevenDownToZeroWithPlayableSounds)
         EXPECT_EQ (pads.getPad (pad).pressMode.get(), table[pad].press);
         EXPECT_EQ (file.getSize(), table[pad].bytes);
         EXPECT_EQ (runTool ({ "mpg123", "-q", "-t", file.getFullPathName() }).exitCode, 0);
+
+        // The pads play them through the program's own reader, which skips the padded tag.
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), "MP3 file");
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_GT (reader->lengthInSamples, 48000);
     }
 
     EXPECT_TRUE (pads.getPad (8).soundPath.get().isEmpty());

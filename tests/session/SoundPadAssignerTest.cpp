@@ -281,3 +281,47 @@ TEST_F (SoundPadAssignerTest, CancelWhileConvertingLeavesNothing)
     EXPECT_EQ (transfer.file ("10").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_TRUE (pads.getPad (9).soundPath.get().isEmpty());
 }
+
+TEST_F (SoundPadAssignerTest, CancelWhileWaitingForTheConsoleDeletesTheCopy)
+{
+    const auto tone = makeTone ("waiting.wav");
+    useConsole();
+    pads.getPad (1).mode.set (Mode::sound);
+    assigner->targetPad.set (1);
+    assigner->assignFile (tone.getFullPathName());
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return pads.remountPadStorage.get(); }));
+    EXPECT_TRUE (transfer.file ("2/waiting.wav").existsAsFile());
+
+    assigner->cancel();
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return ! finishedStates.empty(); }));
+    EXPECT_EQ (finishedStates, (std::vector<State> { State::cancelling }));
+    EXPECT_FALSE (transfer.file ("2/waiting.wav").exists());
+
+    // The console's late answer finds no job.
+    pads.remountPadStorage.set (false);
+    runMessageLoopFor (20);
+    EXPECT_TRUE (pads.getPad (1).soundPath.get().isEmpty());
+    EXPECT_EQ (finishedStates.size(), 1u);
+}
+
+TEST_F (SoundPadAssignerTest, DestroyedInTheMiddleOfAJob)
+{
+    const auto big = outside.file ("big.raw");
+    {
+        juce::FileOutputStream out (big);
+        juce::HeapBlock<char> block (1 << 20, true);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE (out.write (block.get(), 1 << 20));
+    }
+
+    assigner->targetPad.set (0);
+    assigner->assignFile (big.getFullPathName());
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return assigner->progress.get() > 0.0; }));
+
+    // The calls it posted find no assigner.
+    assigner.reset();
+    runMessageLoopFor (50);
+    EXPECT_TRUE (finishedStates.empty());
+    EXPECT_TRUE (pads.getPad (0).soundPath.get().isEmpty());
+    big.deleteFile();
+}

@@ -3,6 +3,7 @@
 // mass-storage switch is stepped by the tests, which run the timer's ticks themselves.
 
 #include <devices/session/DeviceKinds.h>
+#include <devices/session/FactoryDefaultSteps.h>
 #include <devices/session/Session.h>
 #include <devices/usb/ZentriSeries.h>
 #include <devices/wireless/WirelessTxDevice.h>
@@ -186,9 +187,9 @@ TEST_F (SessionAbsences, OlderMicrophonesAreMarkedForTheResetAfterTheirUpdate)
     // The reset goes to a microphone object once, and the id leaves the list.
     ZentriSeries pettar (rig.registry(), 0, -1);
     std::vector<int> pending { 5, 7, 5 };
-    Session::applyResetPending (pending, pettar, 8);
+    FactoryDefaultSteps::applyResetPending (pending, pettar, 8);
     EXPECT_FALSE (pettar.resetPending.get());
-    Session::applyResetPending (pending, pettar, 5);
+    FactoryDefaultSteps::applyResetPending (pending, pettar, 5);
     EXPECT_TRUE (pettar.resetPending.get());
     EXPECT_EQ (pending, (std::vector<int> { 7 }));
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -145,9 +146,16 @@ TEST_F (SessionTest, ARemovalWithAConsoleEnumeratesOnceMoreWithoutAskingTheRadio
     const auto console = plug (85, "C1");
     const auto microphone = plug (8, "M1");   // older than the newest known: announced at each arrival
 
+    // The radio's own object talks to it too: count the update check's two control questions only.
+    const auto updateQuestions = [&] {
+        const auto written = radio.device->getWrittenBytes();
+        return std::count_if (written.begin(), written.end(), [] (const testsupport::Bytes& b) {
+            return b.size() > 1 && b[0] == 1 && (b[1] == '6' || b[1] == 'w');
+        });
+    };
     EXPECT_EQ (available.of (uidOf (8, microphone)), 1);
-    const auto questions = radio.device->getWrittenBytes().size();
-    EXPECT_EQ (questions, 2u) << "'6' then 'w'";
+    const auto questions = updateQuestions();
+    EXPECT_EQ (questions, 2) << "'6' then 'w'";
     ASSERT_TRUE (holdsRecord (uidOf (85, console)));
 
     const auto visitor = plug (8, "M2");
@@ -155,7 +163,7 @@ TEST_F (SessionTest, ARemovalWithAConsoleEnumeratesOnceMoreWithoutAskingTheRadio
     rig.remove (visitor);
 
     EXPECT_EQ (available.of (uidOf (8, microphone)), 2) << "one more enumeration for one console record";
-    EXPECT_EQ (radio.device->getWrittenBytes().size(), questions) << "the radio's answer was kept";
+    EXPECT_EQ (updateQuestions(), questions) << "the radio's answer was kept";
     EXPECT_EQ (session->getActiveDeviceUids().size(), 3u) << "no second record";
     EXPECT_FALSE (holdsRecord (uidOf (8, visitor)));
 

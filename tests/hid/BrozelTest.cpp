@@ -1,4 +1,4 @@
-#include "ConsoleFixture.h"
+#include <support/ConsoleFixture.h>
 #include "HidTestFixture.h"
 
 #include <hid/Brozel.h>
@@ -9,6 +9,7 @@
 #include <sync/Identifiers.h>
 
 using namespace hidtest;
+using namespace testsupport;
 using testsupport::runMessageLoopFor;
 using testsupport::runMessageLoopUntil;
 

@@ -1,4 +1,4 @@
-#include "ConsoleFixture.h"
+#include <support/ConsoleFixture.h>
 
 #include <hid/ChannelSyncTreeBridge.h>
 #include <hid/ConsoleTransmitterProperties.h>
@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-using namespace hidtest;
+using namespace testsupport;
 using testsupport::PropertyChangeLog;
 using testsupport::runMessageLoopFor;
 using testsupport::runMessageLoopUntil;

@@ -1,6 +1,8 @@
 #include "Session.h"
 
+#include "DeviceBindings.h"
 #include "DeviceKinds.h"
+#include "FactoryDefaultSteps.h"
 
 #include <devices/StandaloneWirelessCommands.h>
 #include <devices/usb/ZentriSeries.h>
@@ -8,9 +10,32 @@
 #include <devices/wireless/WirelessTxDevice.h>
 #include <firmware/DeviceCatalogue.h>
 #include <firmware/FirmwareUpdateCheck.h>
+#include <devices/usb/LornicMini.h>
+#include <devices/usb/LornicPlus.h>
+#include <devices/usb/Ombril.h>
+#include <devices/usb/Quarn.h>
+#include <devices/usb/Sobrin.h>
+#include <devices/usb/Ubrix.h>
+#include <devices/usb/ZelbinUsb.h>
+#include <devices/usb/ZentriSeries.h>
+#include <devices/wireless/BetrinRx.h>
+#include <devices/wireless/BetrinTx.h>
+#include <devices/wireless/JastelIIRx.h>
+#include <devices/wireless/JastelIITx.h>
+#include <devices/wireless/KestalRx.h>
+#include <devices/wireless/KestalTx.h>
+#include <devices/wireless/NolvarRx.h>
+#include <devices/wireless/NolvarTx.h>
+#include <devices/wireless/Penrik2Rx.h>
+#include <devices/wireless/Penrik2Tx.h>
+#include <devices/wireless/Quibrel.h>
+#include <hid/Brozel.h>
+#include <hid/HidDeviceId.h>
 #include <hid/HidDevices.h>
 #include <hid/SyncTreeDevice.h>
 #include <platform/volumes/LinuxVolumeSystem.h>
+
+#include <BuildSettings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -313,8 +338,24 @@ void Session::onTransmitterConnectedChanged (bool connected, std::int32_t receiv
         transmitterChannelRemoved (uid);
     }
 
-    // The out-of-step list is refreshed here once channel records can be compared with their
-    // transmitters; until then no channel counts as out of step and the list stays as it is.
+    refreshOutOfSyncList();
+}
+
+void Session::refreshOutOfSyncList()
+{
+    auto list = outOfSyncTransmitters.get();
+    for (auto& record : records)
+    {
+        if (! record.active.get() || ! DeviceKind::isTransmitterChannel (record.kind))
+            continue;
+
+        const UID uid { record.deviceId, record.kind };
+        if (auto* transmitter = findWirelessTransmitter (record.deviceId, record.kind == DeviceKind::secondChannel))
+            if (! TransmitterChannelBinding::isTransmitterRecordInSync (record, *transmitter)
+                && std::find (list.begin(), list.end(), uid) == list.end())
+                list.push_back (uid);
+    }
+    outOfSyncTransmitters.set (list);
 }
 
 bool Session::createDeviceObject (DeviceState& record)
@@ -326,13 +367,94 @@ bool Session::createDeviceObject (DeviceState& record)
     record.name.set (info->productName);
     record.serialNumber = info->serialNumber;
     record.firmwareVersion = versionOf (*info);
+
+    // The record's signals hold slots into an old object: part them before it goes.
+    if (record.device != nullptr)
+        unbindDeviceObject (record);
     record.device.reset();
 
     const int target = devicesSuspended.get() ? -1 : record.deviceId;
+    const auto kind = record.kind;
+    bool startLevelRequested = false;
+
+    if (DeviceKind::isTransmitterChannel (kind))
+    {
+        if (auto* transmitter = findWirelessTransmitter (record.deviceId, kind == DeviceKind::secondChannel))
+        {
+            channelBinding.bind (*transmitter, record);
+            record.serialNumber = transmitter->serialText.get();
+            record.firmwareVersion = transmitter->firmwareVersion.get();
+        }
+    }
+    else if (auto object = makeDeviceObject (record))
+    {
+        auto* wireless = dynamic_cast<WirelessDevice*> (object.get());
+
+        if (auto* zentri = dynamic_cast<ZentriSeries*> (object.get()))
+            FactoryDefaultSteps::applyResetPending (resetPendingIds, *zentri, target);
+
+        // A console's link starts only when asked, after its record is bound.
+        if (auto* console = dynamic_cast<Brozel*> (object.get()))
+        {
+            console->enabled.set (false);
+            console->synced.set (false);
+        }
+
+        object->targetDeviceId.set (target);
+
+        if (auto* zelbin = dynamic_cast<ZelbinUsb*> (object.get()))
+            FactoryDefaultSteps::applyZelbinFactoryDefaults (resetPendingIds, *zelbin, target);
+        if (auto* ombril = dynamic_cast<Ombril*> (object.get()))
+            startLevelRequested = FactoryDefaultSteps::applyOmbrilFactoryDefaults (
+                resetPendingIds, *ombril, makeHidDeviceId (BuildSettings::makerVendorId, 76, info->serialNumber));
+
+        const bool receiver = DeviceKind::isReceiver (kind);
+        if (receiver)
+            wireless->active.set (true);
+
+        if (const auto* set = DeviceBindings::forKind (kind))
+            set->bind (*object, record);
+
+        if (DeviceKind::isDirectlyConnectedTransmitter (kind))
+        {
+            const int index = static_cast<int> (&record - records.data());
+            record.wireless.massStorageState.changed.connect ([this, index] (MassStorageState) { onMassStorageStateChanged (index); });
+        }
+
+        if (wireless != nullptr && ! receiver)
+            wireless->active.set (true);
+
+        auto* rx = receiver ? dynamic_cast<WirelessRxDevice*> (object.get()) : nullptr;
+        record.device = std::move (object);
+
+        if (rx != nullptr)
+        {
+            // The channel records of reachable transmitters are made now, without announcing them
+            // as new devices.
+            const bool saved = std::exchange (suppressDeviceListChanged, true);
+            const auto receiverId = record.deviceId;
+            int channel = 0;
+            for (auto* transmitter : { rx->firstTransmitter.get(), rx->secondTransmitter.get() })
+            {
+                transmitter->connected.changed.connect ([this, receiverId, channel] (bool connected) {
+                    onTransmitterConnectedChanged (connected, receiverId, channel);
+                });
+                onTransmitterConnectedChanged (transmitter->connected.get(), receiverId, channel);
+                ++channel;
+            }
+            suppressDeviceListChanged = saved;
+        }
+
+        if (kind == DeviceKind::console)
+        {
+            consoleDrives.clear();
+            padDrives.clear();
+        }
+    }
 
     record.active.set (true);
 
-    if (isWirelessKind (record.kind))
+    if (isWirelessKind (kind))
     {
         record.wireless.massStorageState.set (MassStorageState::normal);
         record.wireless.massStorageText.set ({});
@@ -341,38 +463,115 @@ bool Session::createDeviceObject (DeviceState& record)
         record.wireless.dateTime.set (localClockSeconds());
     }
 
-    record.input->channel.set (record.kind == DeviceKind::twoInputDevice ? 1 : 0);
+    record.input->channel.set (kind == DeviceKind::twoInputDevice ? 1 : 0);
     record.input->targetDeviceId.set (target);
-    if (record.kind == DeviceKind::twoInputDevice)
+    if (startLevelRequested)
+        record.input->level.set (FactoryDefaultSteps::ombrilStartLevelDb);
+    DeviceBindings::inputEndpoint().bindTyped (*record.input, record);
+
+    if (kind == DeviceKind::twoInputDevice)
     {
         record.input2->channel.set (2);
         record.input2->targetDeviceId.set (target);
+        DeviceBindings::inputEndpoint2().bindTyped (*record.input2, record);
     }
     return true;
 }
 
+std::unique_ptr<CommsTargeteable> Session::makeDeviceObject (const DeviceState& record) const
+{
+    // Host mode 4: receivers are host-controlled, the microphones' processing is on and they poll in
+    // mode 0; the LornicPlus level is not written.
+    constexpr bool hostControlled = true;
+    constexpr int processingActive = 1;
+    constexpr int pollMode = 0;
+
+    switch (record.kind)
+    {
+        case 1: return std::make_unique<Brozel> (syncClient.get(), hid, &volumes);
+        case 3: return std::make_unique<Penrik2Rx> (hid, hostControlled);
+        case 4: return std::make_unique<Penrik2Tx> (hid);
+        case 5: return std::make_unique<BetrinRx> (hid, hostControlled);
+        case 6: return std::make_unique<BetrinTx> (hid);
+        case 8: return std::make_unique<KestalRx> (hid, hostControlled, false);
+        case 9: case 10: return std::make_unique<KestalTx> (hid);
+        case 11: return std::make_unique<KestalRx> (hid, hostControlled, true);
+        case 12: case 19: return std::make_unique<Quibrel> (hid);
+        case 13: return std::make_unique<NolvarRx> (hid, hostControlled, false);
+        case 14: return std::make_unique<NolvarTx> (hid);
+        case 15: case 16: return std::make_unique<NolvarRx> (hid, hostControlled, true);
+        case 17: return std::make_unique<JastelIIRx> (hid, hostControlled);
+        case 18: return std::make_unique<JastelIITx> (hid);
+        case 22: return std::make_unique<Ubrix> (hid, processingActive, pollMode);
+        case 23: return std::make_unique<Sobrin> (hid, processingActive, pollMode);
+        case 24: return std::make_unique<Pettar> (hid, processingActive, pollMode);
+        case 25: return std::make_unique<LornicPlus> (hid, processingActive, pollMode, false);
+        case 26: return std::make_unique<Nimsel> (hid, processingActive, pollMode);
+        case 27: return std::make_unique<Hadrel> (hid, processingActive, pollMode);
+        case 28: return std::make_unique<Quarn> (hid, processingActive, pollMode);
+        case 29: return std::make_unique<LornicMini> (hid, processingActive, pollMode);
+        case 30: return std::make_unique<ZelbinUsb> (hid, processingActive, pollMode);
+        case 31: return std::make_unique<Ombril> (hid, processingActive);
+        default: return nullptr;
+    }
+}
+
+void Session::unbindDeviceObject (DeviceState& record)
+{
+    if (DeviceKind::isTransmitterChannel (record.kind))
+    {
+        // The transmitter object belongs to the receiver's object; without it only the record's
+        // side can be cleared.
+        if (auto* transmitter = findWirelessTransmitter (record.deviceId, record.kind == DeviceKind::secondChannel))
+            channelBinding.unbind (*transmitter, record);
+        else
+            TransmitterChannelBinding::clearRecordSignals (record);
+        return;
+    }
+
+    if (record.device != nullptr)
+        if (const auto* set = DeviceBindings::forKind (record.kind))
+            set->unbind (*record.device, record);
+}
+
 void Session::releaseDeviceObject (DeviceState& record)
 {
-    if (record.kind == DeviceKind::console)
+    const auto kind = record.kind;
+    unbindDeviceObject (record);
+
+    if (dynamic_cast<KestalRx*> (record.device.get()) != nullptr)
+    {
+        record.wireless.chargeCasePresent.set (false);
+        record.wireless.chargeCaseSerial.set ({});
+    }
+
+    if (kind == DeviceKind::console)
     {
         record.console.syncEnabled.set (false);
         record.console.transferModeType.set (TransferModeType {});
         record.console.volumePath.set ({});
         record.console.outputMultiMode.set (OutputMultiModeType {});
+        consoleDrives.clear();
+        padDrives.clear();
     }
 
-    if (DeviceKind::isReceiver (record.kind))
+    // A receiver's channel records go before the receiver object that owns their transmitters.
+    if (auto* rx = DeviceKind::isReceiver (kind) ? dynamic_cast<WirelessRxDevice*> (record.device.get()) : nullptr)
     {
         const bool saved = std::exchange (suppressDeviceListChanged, true);
-        onTransmitterConnectedChanged (false, record.deviceId, 0);
-        onTransmitterConnectedChanged (false, record.deviceId, 1);
+        int channel = 0;
+        for (auto* transmitter : { rx->firstTransmitter.get(), rx->secondTransmitter.get() })
+        {
+            transmitter->connected.changed.disconnect_all();
+            onTransmitterConnectedChanged (false, record.deviceId, channel++);
+        }
         suppressDeviceListChanged = saved;
     }
 
     record.device.reset();
     record.active.set (false);
 
-    if (isWirelessKind (record.kind))
+    if (isWirelessKind (kind))
     {
         record.wireless.massStorageState.set (MassStorageState::normal);
         record.wireless.massStorageText.set ({});
@@ -380,9 +579,13 @@ void Session::releaseDeviceObject (DeviceState& record)
         record.wireless.identify.set (false);
     }
 
+    DeviceBindings::inputEndpoint().unbindTyped (*record.input, record);
     record.input->targetDeviceId.set (-1);
-    if (record.kind == DeviceKind::twoInputDevice)
+    if (kind == DeviceKind::twoInputDevice)
+    {
+        DeviceBindings::inputEndpoint2().unbindTyped (*record.input2, record);
         record.input2->targetDeviceId.set (-1);
+    }
 
     record.deviceId = -1;
     record.kind = 0;
@@ -506,9 +709,12 @@ std::uint16_t Session::transmitterCatalogueProductId (std::uint16_t transmitterP
     }
 }
 
-WirelessTxThruDevice* Session::findWirelessTransmitter (std::int32_t, bool) const
+WirelessTxThruDevice* Session::findWirelessTransmitter (std::int32_t receiverDeviceId, bool second) const
 {
-    // Receiver objects, and with them their transmitter objects, are not built yet.
+    for (const auto& record : records)
+        if (record.deviceId == receiverDeviceId && DeviceKind::isReceiver (record.kind))
+            if (auto* rx = dynamic_cast<WirelessRxDevice*> (record.device.get()))
+                return second ? rx->secondTransmitter.get() : rx->firstTransmitter.get();
     return nullptr;
 }
 
@@ -523,10 +729,11 @@ bool Session::isTransmitterFirmwareOutdated (const UID& uid) const
 
 bool Session::isTransmitterConnected (const UID& uid) const
 {
-    if (! DeviceKind::isTransmitterChannel (uid.kind) || findWirelessTransmitter (uid.deviceId, uid.kind == DeviceKind::secondChannel) == nullptr)
+    if (! DeviceKind::isTransmitterChannel (uid.kind))
         return false;
 
-    return false;
+    const auto* transmitter = findWirelessTransmitter (uid.deviceId, uid.kind == DeviceKind::secondChannel);
+    return transmitter != nullptr && transmitter->connected.get();
 }
 
 std::vector<Session::UID> Session::getActiveDeviceUids() const
@@ -626,7 +833,7 @@ void Session::reattachDevice (int deviceId)
     if (record->device != nullptr)
     {
         if (auto* microphone = dynamic_cast<ZentriSeries*> (record->device.get()))
-            applyResetPending (resetPendingIds, *microphone, deviceId);
+            FactoryDefaultSteps::applyResetPending (resetPendingIds, *microphone, deviceId);
         record->device->targetDeviceId.set (deviceId);
     }
 
@@ -635,15 +842,6 @@ void Session::reattachDevice (int deviceId)
 
     // Announced even while channel records are being built: the device itself came back.
     deviceListChanged (UID { record->deviceId, record->kind });
-}
-
-void Session::applyResetPending (std::vector<int>& ids, ZentriSeries& object, int deviceId)
-{
-    if (! contains (ids, deviceId))
-        return;
-
-    object.resetPending.set (true);
-    ids.erase (std::remove (ids.begin(), ids.end(), deviceId), ids.end());
 }
 
 bool Session::isResetPending (int deviceId) const

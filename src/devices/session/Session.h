@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceState.h"
+#include "TransmitterChannelBinding.h"
 
 #include <devices/BaseSessionInfo.h>
 #include <devices/CommsInputDevice.h>
@@ -21,6 +22,11 @@
 class HidDevices;
 class WirelessTxThruDevice;
 class ZentriSeries;
+
+namespace platform
+{
+class VolumeSystem;
+}
 
 /** The register of the maker's devices: 32 device state records, taken by arriving HID devices (and
     the transmitter channels of receivers), given back when they leave. An arriving device whose
@@ -64,6 +70,9 @@ public:
     UIDSignal transmitterChannelRemoved;// a receiver reported a channel empty
     /** Set while a firmware update runs: arrivals wait until it turns false. */
     LocalProperty<bool> updateInProgress { false };
+    /** Devices whose microphone objects get their post-update reset or factory settings when they
+        are next built. */
+    std::vector<int> resetPendingIds;
 
     //==============================================================================
     /** The record of uid; a shared default record when none matches. The empty uid finds the first
@@ -124,14 +133,14 @@ public:
         needs an update, takes a record when it has none, and otherwise points the record back at the
         device with its new firmware version. */
     void reattachDevice (int deviceId);
-    /** Gives the object the post-update reset when ids lists deviceId, and takes the id off the list. */
-    static void applyResetPending (std::vector<int>& ids, ZentriSeries& object, int deviceId);
     /** Whether the device awaits its post-update reset. */
     bool isResetPending (int deviceId) const;
     /** The record's wireless.massStorageState changed: starts, cancels or ends its switch. */
     void onMassStorageStateChanged (int recordIndex);
     /** The text a volume serial number is looked up by: lower-case hexadecimal without leading zeros. */
     static juce::String volumeSerialText (std::uint32_t serial);
+    /** The drive lists of the last full drive-watch pass. */
+    std::vector<juce::String> consoleDrives, padDrives;
 
 private:
     void onExcludedDeviceIdsChanged (std::vector<int> ids);
@@ -154,6 +163,11 @@ private:
     bool updateRequired (int deviceId);
     bool createDeviceObject (DeviceState& record);
     void releaseDeviceObject (DeviceState& record);
+    /** The object of the record's kind, unattached; null for kinds without one. */
+    std::unique_ptr<CommsTargeteable> makeDeviceObject (const DeviceState& record) const;
+    /** Undoes the record's bindings (the release's first step). */
+    void unbindDeviceObject (DeviceState& record);
+    void refreshOutOfSyncList();
     DeviceState* findRecord (const UID& uid);
     const DeviceState* findRecord (const UID& uid) const;
     DeviceState* findRecordHolding (int deviceId);
@@ -164,12 +178,11 @@ private:
     FirmwareUpdater& updater;
     LocalProperty<bool>& devicesSuspended;
     std::unique_ptr<SyncMultiClient> syncClient;
+    const TransmitterChannelBinding channelBinding { outOfSyncTransmitters };
     std::vector<DeviceState> records;     // never resized after construction: records do not move
-    std::vector<int> resetPendingIds;     // get the post-update reset at their next creation or re-attachment
     int updatingDeviceId = -1;            // the device of the update in progress
     std::vector<std::int64_t> timerStarts;       // per record: when its switch's current wait began
     std::vector<std::int64_t> storageWaitStart;  // per record: when the wait for its drive began; 0 none
-    std::vector<juce::String> consoleDrives, padDrives; // the drive lists of the last full drive-watch pass
     std::unique_ptr<platform::VolumeSystem> ownVolumes;
     platform::VolumeSystem& volumes;
     ConsoleVolumes consoleVolumes;

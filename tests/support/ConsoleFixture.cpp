@@ -1,4 +1,4 @@
-#include "ConsoleFixture.h"
+#include <support/ConsoleFixture.h>
 
 #include <hid/Brozel.h>
 #include <support/ConsoleRig.h>
@@ -6,7 +6,7 @@
 #include <support/ScriptedHidSystem.h>
 #include <sync/Identifiers.h>
 
-namespace hidtest
+namespace testsupport
 {
 using testsupport::node;
 
@@ -92,4 +92,4 @@ juce::ValueTree makeConsoleFixture()
     tx.setProperty (IDs::txPad, true, nullptr);
     return root;
 }
-} // namespace hidtest
+} // namespace testsupport

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace hidtest
+namespace testsupport
 {
 /** A streaming console's whole tree, as the program itself fills it: every node and property that the
     console device object and its bridges read, with their defaults, then a set of distinct values
@@ -41,4 +41,4 @@ constexpr int txDeviceType = 4;
 constexpr int txGainAssist = 1;
 constexpr int usbHostOnUsb2 = 3;
 } // namespace fixture
-} // namespace hidtest
+} // namespace testsupport

@@ -13,6 +13,7 @@
 
 #include <support/CatalogueScope.h>
 #include <support/MessageLoop.h>
+#include <support/ScriptedUsbMic.h>
 #include <support/ScriptedConsole.h>
 #include <support/ScriptedHidRig.h>
 #include <support/VolumeFixture.h>
@@ -67,7 +68,19 @@ protected:
         d.serialNumber = serial;
         d.versionNumber = version;
         d.outputReportLength = outputLength;
-        return rig.plug (d);
+
+        // A microphone's object talks to it as soon as it is created: it answers like the device,
+        // installed before the session sees the arrival.
+        const bool microphone = productId == 51 || productId == 58 || productId == 62 || productId == 74 || productId == 84;
+        const bool holdArrivals = microphone && session != nullptr && ! session->updateInProgress.get();
+        if (holdArrivals)
+            session->updateInProgress.set (true);
+        auto plugged = rig.plug (d);
+        if (microphone)
+            microphones.push_back (std::make_unique<testsupport::ScriptedUsbMic> (*plugged.device));
+        if (holdArrivals)
+            session->updateInProgress.set (false);
+        return plugged;
     }
 
     void start()
@@ -112,6 +125,7 @@ protected:
                                           fixture.deviceNodes() };
     std::int64_t clock = 1000000;
     std::map<std::pair<int, int>, int> listChanged;
+    std::vector<std::unique_ptr<testsupport::ScriptedUsbMic>> microphones;   // outlive the session's objects
     std::unique_ptr<Session> session;
 };
 } // namespace

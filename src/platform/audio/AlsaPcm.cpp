@@ -145,8 +145,16 @@ AlsaPcm::Transfer AlsaPcm::transfer (std::uint8_t* bytes, int timeoutMs)
             const int w = snd_pcm_wait (pcm, timeoutMs);
             if (w == 0)
                 return Transfer::timedOut;
-            if (w < 0 && (isGone (w) || snd_pcm_recover (pcm, w, 1) < 0))
-                return Transfer::gone;
+            if (w < 0)
+            {
+                if (isGone (w))
+                    return Transfer::gone;
+                // An xrun can be seen first by the wait: it counts as much as one seen by a transfer.
+                if (w == -EPIPE || w == -ESTRPIPE)
+                    xruns.fetch_add (1, std::memory_order_relaxed);
+                if (snd_pcm_recover (pcm, w, 1) < 0)
+                    return Transfer::gone;
+            }
             continue;
         }
         if (n == -EPIPE || n == -ESTRPIPE)

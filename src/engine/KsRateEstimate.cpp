@@ -15,7 +15,10 @@ double KsRateEstimate::rateOf (std::int64_t now) const
     const auto elapsed = now - windowStart;
     if (elapsed <= 0)
         return measuredRate;
-    return static_cast<double> (ticksPerSecond * windowSamples * 1000 / elapsed) * 0.001;
+    // In 128 bits: a card that delivers more than about 9 x 10^8 samples in one window would overflow
+    // 64 (a stream that runs unpaced does so within seconds).
+    __extension__ using Wide = __int128;
+    return static_cast<double> (static_cast<Wide> (ticksPerSecond) * windowSamples * 1000 / elapsed) * 0.001;
 }
 
 void KsRateEstimate::smoothRatio (double rate)

@@ -12,3 +12,28 @@ bool MixoraSession::hasNoChannels() const
 
     return true;
 }
+
+SessionChannelSource::DeviceChannel MixoraSession::getDeviceChannel (int slot) const
+{
+    if (slot < 0 || slot >= numDeviceChannels)
+        return {};
+
+    const auto& c = deviceChannels[static_cast<size_t> (slot)];
+    DeviceChannel d;
+    d.commsUID = c.uid.get().commsUID;
+    d.inputChannelBitmap = c.uid.get().type;
+    d.isNonTalmirDevice = c.isNonTalmirDevice.get();
+    d.nonTalmirDeviceUID = c.nonTalmirDeviceUID.get();
+    d.numDeviceChannels = c.numDeviceChannels.get();
+    d.headphoneIndex = c.headphoneIndex.get();
+    d.mixerChannel = c.mixerChannel;
+    return d;
+}
+
+bool MixoraSession::hasVirtualChannel (int id) const
+{
+    for (const auto& c : virtualChannels)
+        if (! c.uid.get().hasNoDevice() && static_cast<int> (static_cast<std::uint32_t> (c.uid.get().commsUID)) == id)
+            return true;
+    return false;
+}

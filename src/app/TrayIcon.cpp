@@ -110,7 +110,10 @@ void TrayIcon::timerCallback()
         // Still narrower than asked once the tray has had the hints for a check: map it again.
         if (given->first < side && lastAskedSide == side && remapsLeft > 0
             && platform::tray::remapDockedIcon (window))
+        {
             --remapsLeft;
+            repaint(); // a window mapped again may come back blank
+        }
 
         lastAskedSide = side;
     }

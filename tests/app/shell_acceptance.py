@@ -342,11 +342,15 @@ def check_docked_icon(x, path):
     check(icon, "the docked icon is %s, not square at the tray's height and at least 16 px wide"
           % ["%dx%d" % i[2:] for i in x.tray_icons()])
     left, top, width, height = icon[0]
-    time.sleep(0.3)   # the first paint after the tray's resize
-    picture = x.screenshot(path)
-    columns = [cx for cx in range(left, left + width)
-               if any(all(abs(a - b) <= 12 for a, b in zip(picture.at(cx, cy), TRAY_BLUE)) for cy in range(top, top + height))]
-    check(len(columns) >= 16, "the tray picture covers %d columns of the icon in %s" % (len(columns), path))
+
+    def picture_columns():
+        picture = x.screenshot(path)
+        return [cx for cx in range(left, left + width)
+                if any(all(abs(a - b) <= 12 for a, b in zip(picture.at(cx, cy), TRAY_BLUE)) for cy in range(top, top + height))]
+
+    # The icon paints a moment after the tray's resize; a loaded machine takes its time.
+    columns = wait_for(lambda: len(picture_columns()) >= 16, 10, step=0.3) and picture_columns()
+    check(columns, "the tray picture covers %d columns of the icon in %s" % (len(picture_columns()), path))
     print("docked icon %dx%d, picture %d columns wide; screenshot %s" % (width, height, len(columns), path))
 
 

@@ -33,12 +33,14 @@ protected:
     void makeRegistry()
     {
         registry = std::make_unique<HidDevices> (system);
-        added = registry->deviceAdded.connect ([this] (int id) { events.push_back ("+" + std::to_string (id)); });
-        removed = registry->deviceRemoved.connect ([this] (int id) { events.push_back ("-" + std::to_string (id)); });
+        added = registry->deviceAdded.connect ([this] (int id) { events.push_back (plus (id)); });
+        removed = registry->deviceRemoved.connect ([this] (int id) { events.push_back (minus (id)); });
     }
 
-    static std::string plus (int id) { return "+" + std::to_string (id); }
-    static std::string minus (int id) { return "-" + std::to_string (id); }
+    // Appended rather than prefixed: "+" + std::to_string (...) trips a false overlap warning in
+    // optimised builds.
+    static std::string plus (int id) { return std::string ("+").append (std::to_string (id)); }
+    static std::string minus (int id) { return std::string ("-").append (std::to_string (id)); }
 
     testsupport::ScriptedHidSystem system;
     std::vector<std::string> events;

@@ -81,6 +81,16 @@ VolumeFixture::VolumeFixture()
     write (mountInfo(), lines.joinIntoString ("\n") + "\n");
 }
 
+void VolumeFixture::addMount (const juce::String& name, const juce::String& node, const juce::String& fsType)
+{
+    media (name).createDirectory();
+    deviceNodes().createDirectory();
+    ++addedMounts;
+    const auto point = media (name).getFullPathName().replace (" ", "\\040");
+    mountInfo().appendText (juce::String (100 + addedMounts) + " 25 7:" + juce::String (addedMounts) + " / " + point
+                            + " rw,relatime - " + fsType + " /dev/" + node + " rw\n");
+}
+
 VolumeFixture::~VolumeFixture()
 {
     dir.deleteRecursively();

@@ -26,13 +26,7 @@ LornicMini::LornicMini (HidDevices& hub, int processingActive, int keepAliveMode
         if (! refreshing)
             sendIdentify (v);
     });
-    inputMute.changed.connect ([this] (const bool& v)
-    {
-        if (refreshing || applyingPoll)
-            return;
-        localChangePending.store (true);
-        setParameter (inputMuteParameter, v ? 1 : 0);
-    });
+    sendInputMuteChanges (inputMute, inputMuteParameter);
     sendChanges (levelSetting, [this] (bool on) { sendLevelEnabled (on); }, [this] (std::uint8_t level) { sendLevel (level); });
     finishConstruction (processingActive);
 }
@@ -115,17 +109,5 @@ bool LornicMini::pollDevice (bool applyNow)
 {
     if (pollMode != -1)
         sendKeepAlive();
-    std::uint8_t value = 0;
-    if (! getParameter (inputMuteParameter, value))
-        return false;
-    applyOnMessageThread<LornicMini> (getWeakReference(), applyNow, [value] (LornicMini& self) { self.applyPolledInputMute (value); });
-    return true;
-}
-
-void LornicMini::applyPolledInputMute (std::uint8_t value)
-{
-    if (localChangePending.exchange (false))
-        return; // read before the local change was sent
-    const EchoGuard guard (applyingPoll);
-    inputMute.set (value == 1);
+    return pollInputMute (inputMute, inputMuteParameter, applyNow);
 }

@@ -38,11 +38,8 @@ private:
     bool attachesTo (std::uint16_t productId) const override { return productId == 21; }
     void attach() override;
     void tick() override { pollDevice (false); }
-    void applyPolledInputMute (std::uint8_t value);
     /** One status command: payload zero-padded to 9 bytes; the answer's byte 2 into answer. */
     bool sendStatus (std::initializer_list<std::uint8_t> payload, std::uint8_t* answer);
 
     const int pollMode;
-    bool applyingPoll = false;                      // message thread: echo guard while a poll applies
-    std::atomic<bool> localChangePending { false }; // a local mute change was sent; drop the next poll
 };

@@ -1,5 +1,6 @@
 #include "UsbMicrophone.h"
 
+#include "EchoGuard.h"
 #include "UsbMicParameters.h"
 
 UsbMicrophone::UsbMicrophone (HidDevices& hub) : CommsTargeteable (hub), ostrelFx (hub, 0)
@@ -73,6 +74,34 @@ void UsbMicrophone::sendChanges (LevelSetting& level, std::uint8_t enabledParame
     sendChanges (
         level, [this, enabledParameter] (bool on) { setParameter (enabledParameter, on ? 1 : 0); },
         [this, levelParameter] (std::uint8_t value) { setParameter (levelParameter, value); });
+}
+
+void UsbMicrophone::sendInputMuteChanges (LocalProperty<bool>& mute, std::uint8_t parameterId)
+{
+    mute.changed.connect ([this, parameterId] (const bool& v)
+    {
+        if (refreshing || applyingPolledMute)
+            return;
+        muteChangePending.store (true);
+        setParameter (parameterId, v ? 1 : 0);
+    });
+}
+
+bool UsbMicrophone::pollInputMute (LocalProperty<bool>& mute, std::uint8_t parameterId, bool applyNow)
+{
+    std::uint8_t value = 0;
+    if (! getParameter (parameterId, value))
+        return false;
+
+    // The weak reference keeps a late task from reaching a microphone that is gone, and mute with it.
+    applyOnMessageThread<UsbMicrophone> (getWeakReference(), applyNow, [value, &mute] (UsbMicrophone& self)
+    {
+        if (self.muteChangePending.exchange (false))
+            return; // read before the local change was sent
+        const EchoGuard guard (self.applyingPolledMute);
+        mute.set (value == 1);
+    });
+    return true;
 }
 
 bool UsbMicrophone::sendKeepAliveParameter (int pollMode, std::uint8_t parameterId)

@@ -64,6 +64,13 @@ protected:
     /** The same through the switch's and the level's parameters. */
     void sendChanges (LevelSetting& level, std::uint8_t enabledParameter, std::uint8_t levelParameter);
 
+    /** Sends each local change of mute as parameter id (not while refreshing or storing a polled
+        value); a sent change drops the next polled value, which may have been read before it. */
+    void sendInputMuteChanges (LocalProperty<bool>& mute, std::uint8_t parameterId);
+    /** Reads the mute parameter id and stores it into mute on the message thread, now or posted
+        (from the tick); false when the read fails. Any thread. */
+    bool pollInputMute (LocalProperty<bool>& mute, std::uint8_t parameterId, bool applyNow);
+
     /** Sets the keep-alive parameter to pollMode's low byte; false without a keep-alive (pollMode -1).
         Any thread. */
     bool sendKeepAliveParameter (int pollMode, std::uint8_t parameterId);
@@ -86,6 +93,8 @@ private:
 
     HidDevices::DeviceHandle deviceHandle;
     std::atomic<int> exchangeTarget { -1 }; // written while the timer is stopped
+    bool applyingPolledMute = false;        // message thread: echo guard while a polled mute is stored
+    std::atomic<bool> muteChangePending { false }; // a local mute change was sent; drop the next poll
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (UsbMicrophone)
     const juce::WeakReference<UsbMicrophone> weakThis { this }; // copied by the tick's posted tasks

@@ -21,13 +21,7 @@ ZelbinUsb::ZelbinUsb (HidDevices& hub, int processingActive, int keepAliveMode)
             setParameter (highPassParameter, cappedHighPass (static_cast<int> (v)));
     });
     sendChanges (param5Switch, param5Parameter);
-    inputMute.changed.connect ([this] (const bool& v)
-    {
-        if (refreshing || applyingPoll)
-            return;
-        localChangePending.store (true);
-        setParameter (inputMuteParameter, v ? 1 : 0);
-    });
+    sendInputMuteChanges (inputMute, inputMuteParameter);
     sendChanges (levelSetting, enabledParameter, levelParameter);
     finishConstruction (processingActive);
 }
@@ -79,19 +73,7 @@ void ZelbinUsb::refresh()
 
 bool ZelbinUsb::pollDevice (bool applyNow)
 {
-    std::uint8_t value = 0;
-    if (! getParameter (inputMuteParameter, value))
-        return false;
-    applyOnMessageThread<ZelbinUsb> (getWeakReference(), applyNow, [value] (ZelbinUsb& self) { self.applyPolledInputMute (value); });
-    return true;
-}
-
-void ZelbinUsb::applyPolledInputMute (std::uint8_t value)
-{
-    if (localChangePending.exchange (false))
-        return; // read before the local change was sent
-    const EchoGuard guard (applyingPoll);
-    inputMute.set (value == 1);
+    return pollInputMute (inputMute, inputMuteParameter, applyNow);
 }
 
 void ZelbinUsb::tick()

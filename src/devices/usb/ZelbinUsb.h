@@ -35,9 +35,6 @@ private:
     void attach() override;
     void detach() override;
     void tick() override;
-    void applyPolledInputMute (std::uint8_t value);
 
     const int pollMode;
-    bool applyingPoll = false;                      // message thread: echo guard while a poll applies
-    std::atomic<bool> localChangePending { false }; // a local mute change was sent; drop the next poll
 };

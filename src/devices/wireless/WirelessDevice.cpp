@@ -7,6 +7,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+
 namespace
 {
 constexpr std::uint8_t batteryCommand = 0;
@@ -26,6 +28,25 @@ bool readsCommand1 (std::uint16_t productId)
 bool readsNameAndMode (std::uint16_t productId)
 {
     return readsBattery (productId) && productId != 125 && productId != 129;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The message loop's timers may fire a little early: the steady clock decides when the time is up.
+void runWhenDue (juce::WeakReference<WirelessDevice> weak, Clock::time_point due, std::function<void()> task)
+{
+    if (weak.get() == nullptr)
+        return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds> (due - Clock::now()).count();
+    if (left > 0)
+    {
+        juce::Timer::callAfterDelay (static_cast<int> (left), [weak, due, t = std::move (task)]() mutable
+        {
+            runWhenDue (weak, due, std::move (t));
+        });
+        return;
+    }
+    task();
 }
 } // namespace
 
@@ -91,6 +112,11 @@ void WirelessDevice::activityChanged (bool isActive)
         startTimer (pollIntervalMs);
     else
         stopPolling();
+}
+
+void WirelessDevice::runAfter (int delayMs, std::function<void()> task)
+{
+    runWhenDue (weakThis, Clock::now() + std::chrono::milliseconds (delayMs), std::move (task));
 }
 
 void WirelessDevice::hiResTimerCallback()

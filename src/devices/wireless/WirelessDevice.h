@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 
 /** The common base of the wireless transmitter and receiver objects. The device session points it at a
     HID device (targetDeviceId) and sets `active`; it then reads the device once (its refresh), polls it
@@ -101,6 +102,13 @@ public:
 protected:
     /** Stops the timer and waits for a running poll; the first step of every destructor. */
     void stopPolling() { stopTimer(); }
+
+    /** Whether the object has refreshed since its last target change. Message thread. */
+    bool hasRefreshed() const { return refreshed; }
+
+    /** Runs task on the message thread once delayMs have passed on the steady clock, unless this object
+        is gone by then. Message thread. */
+    void runAfter (int delayMs, std::function<void()> task);
 
 private:
     void hiResTimerCallback() override;

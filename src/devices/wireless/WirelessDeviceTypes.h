@@ -22,6 +22,9 @@ struct WirelessDeviceTypes
     enum class OutputFineGain : std::int32_t {};
     enum class OutputPresetGain : std::int32_t {};
 
+    /** A transmitter's noise reduction: 0, 3 and 6 are the device's values. */
+    enum class NoiseReductionMode : std::int32_t {};
+
     /** A transmitter's recording mode, 0 to 3, from three device flags. */
     enum class RecordingModeType : std::int32_t {};
 

@@ -1,6 +1,11 @@
 #include "LinuxVolumeSystem.h"
 
+#include <blkid.h>
+#include <libudev.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <memory>
 
 namespace platform
 {
@@ -60,6 +65,46 @@ std::optional<juce::File> canonical (const juce::File& f)
     return juce::File (juce::String (p.string()));
 }
 
+/** What udev recorded of a block device when the file-system probe ran: type and id, or nothing. */
+std::optional<std::pair<juce::String, juce::String>> udevFileSystemId (dev_t blockDevice)
+{
+    const std::unique_ptr<udev, decltype (&udev_unref)> context (udev_new(), &udev_unref);
+    if (context == nullptr)
+        return std::nullopt;
+
+    const std::unique_ptr<udev_device, decltype (&udev_device_unref)> device (
+        udev_device_new_from_devnum (context.get(), 'b', blockDevice), &udev_device_unref);
+    if (device == nullptr)
+        return std::nullopt;
+
+    const char* id = udev_device_get_property_value (device.get(), "ID_FS_UUID");
+    const char* type = udev_device_get_property_value (device.get(), "ID_FS_TYPE");
+    if (id == nullptr || type == nullptr)
+        return std::nullopt;
+    return std::make_pair (juce::String::fromUTF8 (type), juce::String::fromUTF8 (id));
+}
+
+/** The file-system probe's type and id of a readable node; only superblocks are read. */
+std::optional<std::pair<juce::String, juce::String>> probeFileSystemId (const juce::File& node)
+{
+    const std::unique_ptr<blkid_struct_probe, decltype (&blkid_free_probe)> probe (
+        blkid_new_probe_from_filename (node.getFullPathName().toRawUTF8()), &blkid_free_probe);
+    if (probe == nullptr)
+        return std::nullopt;
+
+    blkid_probe_enable_superblocks (probe.get(), 1);
+    blkid_probe_set_superblocks_flags (probe.get(), BLKID_SUBLKS_UUID | BLKID_SUBLKS_TYPE);
+    if (blkid_do_safeprobe (probe.get()) != 0)
+        return std::nullopt; // nothing found, ambiguous, or an error
+
+    const char* type = nullptr;
+    const char* id = nullptr;
+    if (blkid_probe_lookup_value (probe.get(), "TYPE", &type, nullptr) != 0
+        || blkid_probe_lookup_value (probe.get(), "UUID", &id, nullptr) != 0)
+        return std::nullopt;
+    return std::make_pair (juce::String::fromUTF8 (type), juce::String::fromUTF8 (id));
+}
+
 bool parseHex16 (const juce::String& text, std::uint16_t& out)
 {
     const auto t = text.trim();
@@ -75,8 +120,10 @@ LinuxVolumeSystem::LinuxVolumeSystem()
 {
 }
 
-LinuxVolumeSystem::LinuxVolumeSystem (juce::File mountInfoFile, juce::File sysfsRoot, CommandRunner runner)
-    : mountInfo (std::move (mountInfoFile)), sysfs (std::move (sysfsRoot)), run (std::move (runner))
+LinuxVolumeSystem::LinuxVolumeSystem (juce::File mountInfoFile, juce::File sysfsRoot, CommandRunner runner,
+                                      juce::File deviceNodeRoot)
+    : mountInfo (std::move (mountInfoFile)), sysfs (std::move (sysfsRoot)), run (std::move (runner)),
+      deviceNodes (std::move (deviceNodeRoot))
 {
 }
 
@@ -239,6 +286,60 @@ bool LinuxVolumeSystem::ejectVolume (const juce::File& pathOnVolume)
         return false;
 
     return run ({ "udisksctl", "power-off", "--block-device", "/dev/" + disk.getFileName(), "--no-user-interaction" });
+}
+
+std::optional<juce::File> LinuxVolumeSystem::sourceNodeOf (const MountEntry& e) const
+{
+    if (! e.source.startsWith ("/dev/"))
+        return std::nullopt;
+
+    // The mount table is outside input: the node must stay inside the device-node root.
+    const auto root = canonical (deviceNodes);
+    const auto node = canonical (deviceNodes.getChildFile (e.source.substring (5)));
+    if (! root || ! node || ! node->isAChildOf (*root))
+        return std::nullopt;
+    return node;
+}
+
+std::optional<std::uint32_t> LinuxVolumeSystem::serialFromFileSystemId (const juce::String& fsType, const juce::String& id)
+{
+    if (fsType != "vfat" && fsType != "exfat")
+        return std::nullopt;
+    if (id.length() != 9 || id[4] != '-')
+        return std::nullopt;
+
+    const auto digits = id.substring (0, 4) + id.substring (5);
+    if (! digits.containsOnly ("0123456789abcdefABCDEF"))
+        return std::nullopt;
+    return static_cast<std::uint32_t> (digits.getHexValue32());
+}
+
+std::optional<std::uint32_t> LinuxVolumeSystem::volumeSerial (const juce::File& root)
+{
+    const auto mount = findMount (root);
+    if (! mount)
+        return std::nullopt;
+
+    const auto node = sourceNodeOf (*mount);
+    if (! node)
+        return std::nullopt;
+
+    struct stat info {};
+    if (::stat (node->getFullPathName().toRawUTF8(), &info) != 0)
+        return std::nullopt;
+
+    // Opening anything but a disk or an image could block (a FIFO) or have effects (a character device).
+    const bool block = S_ISBLK (info.st_mode);
+    if (! block && ! S_ISREG (info.st_mode))
+        return std::nullopt;
+
+    if (block)
+        if (const auto known = udevFileSystemId (info.st_rdev))
+            return serialFromFileSystemId (known->first, known->second);
+
+    if (const auto probed = probeFileSystemId (*node))
+        return serialFromFileSystemId (probed->first, probed->second);
+    return std::nullopt;
 }
 
 bool LinuxVolumeSystem::runCommand (const juce::StringArray& arguments)

@@ -26,7 +26,8 @@ struct StorageDescription
     std::uint16_t productId = 0;
 };
 
-/** The operating system's view of mounted volumes: list them, describe their disks, eject them. */
+/** The operating system's view of mounted volumes: list them, describe their disks, read their serial
+    numbers, eject them. */
 class VolumeSystem
 {
 public:
@@ -40,5 +41,9 @@ public:
 
     /** Unmounts the volume holding pathOnVolume and powers its disk off; true only when both worked. */
     virtual bool ejectVolume (const juce::File& pathOnVolume) = 0;
+
+    /** The 32-bit volume serial number of the FAT or exFAT file system mounted at root; nothing for
+        other file systems and when the volume cannot be read. Reads only; never mounts or writes. */
+    virtual std::optional<std::uint32_t> volumeSerial (const juce::File& root) = 0;
 };
 } // namespace platform

@@ -1,0 +1,12 @@
+#include "JastelIITx.h"
+
+JastelIITx::JastelIITx (HidDevices& registry) : WirelessTxDevice (registry) {}
+
+JastelIITx::~JastelIITx()
+{
+    stopPolling();
+}
+
+void JastelIITx::refresh()
+{
+}

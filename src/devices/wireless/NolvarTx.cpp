@@ -1,0 +1,12 @@
+#include "NolvarTx.h"
+
+NolvarTx::NolvarTx (HidDevices& registry) : WirelessTxDevice (registry) {}
+
+NolvarTx::~NolvarTx()
+{
+    stopPolling();
+}
+
+void NolvarTx::refresh()
+{
+}

@@ -1,0 +1,140 @@
+#include "WirelessRxDevice.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+constexpr std::uint8_t command6 = 6;
+constexpr std::uint8_t command20 = 20;
+} // namespace
+
+WirelessRxDevice::WirelessRxDevice (HidDevices& registry, bool hc)
+    : WirelessDevice (registry),
+      WirelessGainMode (this),
+      hostControlled (hc),
+      firstTransmitter (std::make_unique<WirelessTxThruDevice> (registry, 0)),
+      secondTransmitter (std::make_unique<WirelessTxThruDevice> (registry, 1))
+{
+    if (! hostControlled)
+        command6Connection = command6Value.changed.connect ([this] (unsigned char value) { command6Changed (value); });
+    suspendedConnection = transmittersSuspended.changed.connect ([this] (bool on) { suspended = on; });
+
+    // Connected after the base's own target handling, so the transmitters follow once it has run.
+    firstTransmitter->targetDeviceId = targetDeviceId.get();
+    secondTransmitter->targetDeviceId = targetDeviceId.get();
+    targetLink = targetDeviceId.changed.connect ([this] (int id)
+    {
+        firstTransmitter->targetDeviceId = id;
+        secondTransmitter->targetDeviceId = id;
+    });
+}
+
+WirelessRxDevice::~WirelessRxDevice()
+{
+    stopPolling();
+    const auto target = getExchangeTarget();
+    if (hostControlled && target != -1 && getRegistry().getDeviceInfo (target))
+    {
+        const std::uint8_t released = 0;
+        sendSetCommand (command20, &released, 1, 0);
+    }
+    // The members are const: the transmitters go with them, the second one first.
+}
+
+void WirelessRxDevice::command6Changed (unsigned char value)
+{
+    if (refreshGuard)
+        return;
+    pendingChange = true;
+    sendSetCommand (command6, &value, 1, 0);
+    const std::uint8_t follow = value == 0 ? 1 : 0;
+    sendSetCommand (command20, &follow, 1, 0);
+}
+
+bool WirelessRxDevice::poll (bool synchronous)
+{
+    const bool baseGood = WirelessDevice::poll (false);
+
+    bool good = true;
+    bool command6Read = false;
+    std::uint8_t command6Byte = 0;
+    if (! compactTransmitterStatus)
+    {
+        good = baseGood && WirelessGainMode::poll();
+        if (! hostControlled)
+            good = command6Read = sendGetCommand (command6, &command6Byte, 1, 0);
+    }
+
+    bool reachable[2] {};
+    WirelessTxThruDevice* const transmitters[2] { firstTransmitter.get(), secondTransmitter.get() };
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& t = *transmitters[i];
+        reachable[i] = compactTransmitterStatus ? t.pollCompact() : t.poll (false) && t.readTransmitterName() && ! suspended;
+    }
+
+    if (! good)
+        return false;
+
+    auto apply = [weak = getWeakReference(), command6Read, command6Byte, first = reachable[0], second = reachable[1]]
+    {
+        if (auto* self = dynamic_cast<WirelessRxDevice*> (weak.get()))
+            self->applyPoll (command6Read, command6Byte, first, second);
+    };
+    if (synchronous)
+        apply();
+    else
+        juce::MessageManager::callAsync (std::move (apply));
+    return true;
+}
+
+void WirelessRxDevice::applyPoll (bool command6Read, std::uint8_t command6Byte, bool firstReachable, bool secondReachable)
+{
+    // Read before a local change reached the device: the device's older value would undo the change.
+    if (pendingChange.exchange (false))
+        return;
+
+    const GuardScope scope (refreshGuard);
+    // Only a value read is applied: in the compact status there is none, and 0 is no reading.
+    if (! hostControlled && command6Read)
+        command6Value.set (command6Byte);
+    firstTransmitter->connected.set (firstReachable);
+    secondTransmitter->connected.set (secondReachable);
+    propagateCommand1();
+}
+
+void WirelessRxDevice::propagateCommand1()
+{
+    if (compactTransmitterStatus)
+        return;
+    for (auto* t : { firstTransmitter.get(), secondTransmitter.get() })
+    {
+        if (! t->connected.get())
+            continue;
+        const GuardScope scope (t->refreshGuard);
+        t->command1Value.set (command1Value.get());
+    }
+}
+
+void WirelessRxDevice::refresh()
+{
+    if (getRole() == Role::None)
+        return;
+
+    const GuardScope scope (refreshGuard);
+    WirelessDevice::refresh();
+    propagateCommand1();
+    if (hostControlled)
+    {
+        const std::uint8_t held = 1;
+        sendSetCommand (command20, &held, 1, 0);
+    }
+}
+
+int WirelessRxDevice::setShortPackets (bool shortPackets)
+{
+    const int size = WirelessDevice::setShortPackets (shortPackets);
+    firstTransmitter->setShortPackets (shortPackets);
+    secondTransmitter->setShortPackets (shortPackets);
+    return size;
+}

@@ -1,0 +1,281 @@
+#include "MixerFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace mixer_test;
+
+// The map of a device set with two headphone microphones and three virtual inputs, the mixer's
+// outputs through it: headphone 1 loses the microphone that listens on it when it subtracts in the
+// mix-minus, headphone 2 keeps it; CHAT loses the chat input; STREAM carries both.
+TEST (MixerRender, MixMinusOutputsThroughTheDeviceMap)
+{
+    MixerFixture rig;
+    ASSERT_EQ (rig.block, 480);
+    ASSERT_EQ (rig.mixer->getExcludedInputs()[0], MixerChannelTypeMixora::mic1);
+    ASSERT_EQ (rig.mixer->getExcludedInputs()[1], MixerChannelTypeMixora::mic2);
+    rig.mixer->getInputs().at (MixerChannelTypeMixora::mic1)->subtractInMixMinus = true;
+
+    rig.renderBlocks (30);   // past the 0.02 s level ramps
+    const int n = rig.block;   // 480 samples: whole periods of 1 kHz and 300 Hz
+
+    const auto level = [&] (int id, double f) {
+        const auto* out = rig.outputOf (id, 0);
+        EXPECT_NE (out, nullptr) << id;
+        return out != nullptr ? toneLevel (out, n, f) : 0.0;
+    };
+    EXPECT_NEAR (level (13, 1000.0), 0.25, 0.01) << "STREAM: the microphone";
+    EXPECT_NEAR (level (13, 300.0), 0.25, 0.01) << "STREAM: chat";
+    EXPECT_LT (level (0, 1000.0), 0.25 * 0.001) << "headphone 1 lacks its own microphone by 60 dB";
+    EXPECT_NEAR (level (0, 300.0), 0.25, 0.01) << "headphone 1 keeps chat";
+    EXPECT_NEAR (level (1, 1000.0), 0.25, 0.01) << "headphone 2 carries the first microphone";
+    EXPECT_LT (level (8, 300.0), 0.25 * 0.001) << "CHAT lacks the chat input";
+    EXPECT_NEAR (level (8, 1000.0), 0.25, 0.01) << "CHAT carries the microphone";
+}
+
+// A needed pointer missing fails the gather: the block writes no output, no meter and nothing to the
+// recorder; the next whole block renders again.
+TEST (MixerRender, FailedGatherSkipsTheWholeBlock)
+{
+    MixerFixture rig;
+    rig.renderBlocks (3);
+    const int recorded = rig.recorder.blocksSeen.load();
+    ASSERT_EQ (recorded, 3);
+    const float meter = (*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load();
+    ASSERT_GT (meter, 0.1f);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (MixerFixture&)> breakIt;
+    };
+    const Case cases[] = {
+        { "a device capture channel", [] (MixerFixture& r) { r.inputs[(size_t) r.entry (0)->inputs[1]] = nullptr; } },
+        { "a headphone render channel", [] (MixerFixture& r) { r.outputs[(size_t) r.entry (1)->outputs[0]] = nullptr; } },
+        { "the STREAM output", [] (MixerFixture& r) { r.outputs[(size_t) r.entry (13)->outputs[1]] = nullptr; } },
+        { "a virtual input", [] (MixerFixture& r) { r.inputs[(size_t) r.entry (9)->inputs[0]] = nullptr; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // Silence from now on, so a rendered block would lower the held meter.
+        rig.signal = [] (int, int) { return 0.0f; };
+        const float before = (*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load();
+        rig.beforeRender = [&] { c.breakIt (rig); };
+        rig.renderBlock();
+        EXPECT_EQ (rig.recorder.blocksSeen.load(), recorded);
+        EXPECT_EQ ((*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load(), before);
+        EXPECT_EQ (rig.outputOf (13, 0)[0], 7.0f) << "STREAM untouched";
+        EXPECT_EQ (rig.outputOf (0, 0)[0], 7.0f) << "headphone 1 untouched";
+    }
+    rig.beforeRender = nullptr;
+    rig.renderBlock();
+    EXPECT_EQ (rig.recorder.blocksSeen.load(), recorded + 1);
+    EXPECT_NE (rig.outputOf (13, 0)[0], 7.0f);
+}
+
+// The recorder gets each input pair by its track's channel count (0, 1 or 2), then the recording mix.
+TEST (MixerRender, RecorderTracksFollowTheirChannelCounts)
+{
+    MixerFixture rig;
+    rig.signal = [] (int id, int i) { return id == 0 ? (i % 2 == 0 ? 0.5f : 0.25f) : id == 9 ? 0.125f : 0.0f; };
+    rig.recorder.getTrack (0).channelCount = 2;   // slot 0: both channels
+    rig.recorder.getTrack (9).channelCount = 1;   // music: its first channel
+    rig.renderBlock();
+    EXPECT_EQ (rig.recorder.lastNumChannels.load(), 2 + 1 + 2);
+    EXPECT_EQ (rig.recorder.lastNumSamples.load(), rig.block);
+    EXPECT_EQ (rig.recorder.lastFirstSamples[0].load(), 0.5f);
+    EXPECT_EQ (rig.recorder.lastFirstSamples[1].load(), 0.5f);
+    EXPECT_EQ (rig.recorder.lastFirstSamples[2].load(), 0.125f);
+}
+
+// A censor pad: every output but the exempt headphone carries the beep 13 dB down within 10
+// samples, and the master meter shows it.
+TEST (MixerRender, CensorSwitchesEveryOutputButTheExemptHeadphone)
+{
+    MixerFixture rig;
+    rig.signal = [] (int, int) { return 0.0f; };
+    rig.mixer->setCensorExemptOutput (1);
+    rig.renderBlocks (2);
+
+    auto& pad = rig.pads.getPad (0);
+    pad.mode = SmartPad::ModeType::mixerAction;
+    pad.mixerAction = SmartPad::MixerActionType::censor;
+    pad.active = true;
+    ASSERT_TRUE (rig.mixerPads.censorActive.get());
+    rig.renderBlocks (2);
+
+    const double expected = rms (MixerPads::beepTable().data(), 48) * std::pow (10.0, -0.65);
+    const int n = rig.block - 48;   // whole beep periods after the first 48 samples
+    struct Case
+    {
+        const char* what;
+        int id;
+        bool censored;
+    };
+    const Case cases[] = { { "headphone 1", 0, true }, { "headphone 2 (exempt)", 1, false }, { "CHAT", 8, true }, { "STREAM", 13, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto* out = rig.outputOf (c.id, 0);
+        ASSERT_NE (out, nullptr);
+        const double level = rms (out + 48, n);
+        if (c.censored)
+            EXPECT_NEAR (20.0 * std::log10 (level / expected), 0.0, 0.1);
+        else
+            EXPECT_LT (level, 1.0e-6);
+    }
+    float beepPeak = 0.0f;
+    for (float v : MixerPads::beepTable())
+        beepPeak = std::max (beepPeak, std::abs (v));
+    EXPECT_NEAR (rig.mixer->masterMeters[0].slowPeak.load(), beepPeak * std::pow (10.0, -0.65), 0.01);
+}
+
+// Block size 0 releases the work buffers and a block is skipped; the next size reallocates them.
+// At 96 kHz the meters still fall 60 dB in 2 s (fast) and 3 s (slow).
+TEST (MixerRender, BlockSizeAndSampleRateChanges)
+{
+    MixerFixture rig;
+    rig.params.blockSize = 0;
+    EXPECT_EQ (rig.mixer->silenceBuffer.getNumSamples(), 0);
+    EXPECT_EQ (rig.mixer->fadeEnvelope.getNumChannels(), 0);
+    const int recorded = rig.recorder.blocksSeen.load();
+    rig.renderBlock();
+    EXPECT_EQ (rig.recorder.blocksSeen.load(), recorded);
+
+    rig.params.blockSize = (std::uint64_t) rig.block;
+    EXPECT_EQ (rig.mixer->censorBuffer.getNumSamples(), rig.block);
+    EXPECT_EQ (rig.mixer->fadeEnvelope.getNumChannels(), 1);
+    rig.renderBlock();
+    EXPECT_EQ (rig.recorder.blocksSeen.load(), recorded + 1);
+
+    rig.params.sampleRate = 96000.0;
+    PeakMeterCell cell;
+    std::vector<float> one (1, 1.0f), quiet (96000, 0.0f);
+    cell.accumulate (one.data(), 1);
+    cell.accumulate (quiet.data(), 96000);
+    cell.accumulate (quiet.data(), 96000);
+    EXPECT_NEAR (20.0 * std::log10 (cell.fastPeak.load()), -60.0, 0.1);
+    cell.accumulate (quiet.data(), 96000);
+    EXPECT_NEAR (20.0 * std::log10 (cell.slowPeak.load()), -60.0, 0.1);
+    rig.params.sampleRate = 48000.0;
+}
+
+// Playback mode crossfades the headphones to the file player within 20 ms while STREAM and CHAT keep
+// the live mixes; listening to a channel moves headphone 1 to the listen mix-minus.
+TEST (MixerRender, PlaybackModeAndListenRouting)
+{
+    MixerFixture rig;
+    rig.signal = [] (int id, int i) -> float {
+        if (id == 0)
+            return 0.25f * (float) std::sin (2.0 * pi * 1000.0 * i / 48000.0);
+        if (id == 8)
+            return 0.25f * (float) std::sin (2.0 * pi * 300.0 * i / 48000.0);
+        if (id == 9)
+            return 0.25f * (float) std::sin (2.0 * pi * 500.0 * i / 48000.0);
+        return 0.0f;
+    };
+
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        juce::AudioBuffer<float> take (2, 96000);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (take.getWritePointer (c), 0.3f, 96000);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (take, 0, 96000);
+    }
+    rig.playerThread.startThread();
+    rig.filePlayer.sampleRate = 48000.0;
+    rig.filePlayer.blockSize = (juce::uint64) rig.block;
+    rig.filePlayer.fileName = file.getFullPathName();
+    rig.filePlayer.play();
+    rig.beforeRender = [&] {
+        testsupport::runMessageLoopUntil ([&] { return AudioStream::hasReady (rig.filePlayer.getStream().getNumReady(), rig.block); }, 2000);
+    };
+    rig.renderBlocks (30);
+    const int n = rig.block;
+
+    // Live: the file player's signal reaches nothing.
+    EXPECT_NEAR (rig.outputOf (0, 0)[n - 1], rig.outputOf (0, 1)[n - 1], 1.0e-6);
+    EXPECT_GT (toneLevel (rig.outputOf (1, 0), n, 1000.0), 0.2);
+
+    rig.mixer->playbackMode = true;
+    // Within 0.1 % of the swing between the live mix (peaks up to 0.5) and the file's 0.3 after 20 ms.
+    const float tolerance = 0.001f * (0.3f + 0.5f);
+    rig.renderBlocks (2);   // 20 ms at 480 frames
+    for (int id : { 0, 1 })
+        EXPECT_NEAR (rig.outputOf (id, 0)[n - 1], 0.3f, tolerance) << "after 20 ms, slot " << id;
+    rig.mixer->masterMeters[0].fastPeak.store (0.0f);   // the live mix's peak held over
+    rig.renderBlock();
+    for (int id : { 0, 1 })
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (rig.outputOf (id, 0)[i], 0.3f, tolerance) << "headphone of slot " << id << " at " << i;
+    EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 1000.0), 0.25, 0.01) << "STREAM stays live";
+    EXPECT_NEAR (toneLevel (rig.outputOf (8, 0), n, 1000.0), 0.25, 0.01) << "CHAT stays live";
+    EXPECT_NEAR (rig.mixer->masterMeters[0].fastPeak.load(), 0.3f, 0.001f) << "the master meter shows the playback";
+
+    rig.mixer->playbackMode = false;
+    rig.filePlayer.stop();
+    rig.beforeRender = nullptr;
+    rig.renderBlocks (3);
+
+    // Listening to music in the stream mix: headphone 1 hears the listen bus (music), not its mix.
+    rig.mixer->getStreamMix().getStrip (MixerChannelTypeMixora::music)->listen = true;
+    ASSERT_TRUE (rig.mixer->getStreamMix().anyListen.get());
+    rig.renderBlocks (3);
+    EXPECT_NEAR (toneLevel (rig.outputOf (0, 0), n, 500.0), 0.25, 0.01);
+    EXPECT_LT (toneLevel (rig.outputOf (0, 0), n, 300.0), 0.001) << "chat is not listened to";
+    EXPECT_NEAR (toneLevel (rig.outputOf (1, 0), n, 300.0), 0.25, 0.01) << "headphone 2 keeps its mix";
+    file.deleteFile();
+}
+
+// A fade pad drives the envelope from 1 to 0 along (level - 1)^2 and every input follows, except the
+// ducker's key (slot 0, the first occupied slot) while the pad excludes the host; a ducking pad ducks
+// every input but the key.
+TEST (MixerRender, FadesAndDuckingSpareTheKey)
+{
+    for (bool excludeHost : { false, true })
+    {
+        SCOPED_TRACE (excludeHost ? "fade excludes the host" : "fade takes every input");
+        MixerFixture rig;
+        rig.renderBlocks (30);
+        auto& pad = rig.pads.getPad (0);
+        pad.mode = SmartPad::ModeType::mixerAction;
+        pad.mixerAction = SmartPad::MixerActionType::fadeInOut;
+        pad.fadeOutSeconds = 0.1f;
+        pad.fadeInSeconds = 0.1f;
+        pad.fadeExcludeHost = excludeHost;
+        pad.active = true;
+
+        for (int b = 0; b < 20; ++b)
+        {
+            rig.renderBlock();
+            const double level = rig.mixerPads.getFadeLevel();
+            ASSERT_NEAR (rig.mixer->fadeEnvelope.getSample (0, rig.block - 1), (level - 1.0) * (level - 1.0), 1.0e-5) << b;
+        }
+        EXPECT_EQ (rig.mixer->fadeEnvelope.getSample (0, rig.block - 1), 0.0f);
+        const int n = rig.block;
+        EXPECT_LT (toneLevel (rig.outputOf (13, 0), n, 300.0), 1.0e-4) << "chat faded out";
+        EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 1000.0), excludeHost ? 0.25 : 0.0, 0.01) << "the host";
+
+        pad.active = false;
+        rig.renderBlocks (20);
+        EXPECT_EQ (rig.mixer->fadeEnvelope.getSample (0, rig.block - 1), 1.0f);
+        EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 300.0), 0.25, 0.01) << "chat back";
+    }
+
+    MixerFixture rig;
+    rig.renderBlocks (30);
+    const int n = rig.block;
+    const double chatBefore = toneLevel (rig.outputOf (13, 0), n, 300.0);
+    auto& pad = rig.pads.getPad (1);
+    pad.mode = SmartPad::ModeType::mixerAction;
+    pad.mixerAction = SmartPad::MixerActionType::ducking;
+    pad.active = true;
+    ASSERT_FALSE (rig.mixer->getDucker().bypassed.get());
+    rig.renderBlocks (50);
+    EXPECT_LT (toneLevel (rig.outputOf (13, 0), n, 300.0), chatBefore * 0.5) << "chat ducked under the key";
+    EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 1000.0), 0.25, 0.01) << "the key is not ducked";
+    pad.active = false;
+    EXPECT_TRUE (rig.mixer->getDucker().bypassed.get());
+}

@@ -222,6 +222,9 @@ ApplicationSettings::ApplicationSettings()
 
     localContentsPath.set (file.getValue (Consts::localContentsPathKey, localContentsPath.get()));
     localContentsPath.changed.connect (&ApplicationSettings::saveLocalContentsPath, this);
+
+    takeOverDefaultDevices.set (file.getBoolValue (Consts::takeOverDefaultDevicesKey, takeOverDefaultDevices.get()));
+    takeOverDefaultDevices.changed.connect (&ApplicationSettings::saveTakeOverDefaultDevices, this);
 }
 
 void ApplicationSettings::saveOutputDevice (const juce::String& value)
@@ -262,4 +265,9 @@ void ApplicationSettings::saveDontCheckManifest (const bool& value)
 void ApplicationSettings::saveLocalContentsPath (const juce::String& value)
 {
     getUserSettings()->setValue (Consts::localContentsPathKey, value);
+}
+
+void ApplicationSettings::saveTakeOverDefaultDevices (const bool& value)
+{
+    getUserSettings()->setValue (Consts::takeOverDefaultDevicesKey, value);
 }

@@ -55,6 +55,7 @@ public:
     LocalProperty<juce::String> windowState;        // main window content bounds: "x y width height"
     LocalProperty<bool> dontCheckManifest { false };  // keeps firmware data offline
     LocalProperty<juce::String> localContentsPath;  // folder for recordings; empty: the default folder
+    LocalProperty<bool> takeOverDefaultDevices { true };  // the virtual endpoints become the default devices while running
 
     // The savers, each connected to its property's `changed`: they set the key in the file, which
     // saves itself later.
@@ -66,6 +67,7 @@ public:
     void saveWindowState (const juce::String& value);
     void saveDontCheckManifest (const bool& value);
     void saveLocalContentsPath (const juce::String& value);
+    void saveTakeOverDefaultDevices (const bool& value);
 
     JUCE_DECLARE_NON_COPYABLE (ApplicationSettings)
 };

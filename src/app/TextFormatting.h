@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-/** A recording's markers and the time ranges merged from them. */
+/** A recording's markers and the time ranges merged from them. Times are in one unit throughout:
+    seconds, or samples for the recorder's and the exporter's cue markers, whose resolution is then
+    the sample rate (one second of samples). */
 struct MarkerList
 {
     struct Marker

@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-/** What the device session says about each of its devices. So far only the device uid that the pad
-    model and the console link use. */
+/** What the device session says about each of its devices: the device uid. */
 struct BaseSessionInfo
 {
     /** A device of the session: its HID device id and its device kind, also read as one 64-bit uid
@@ -28,3 +27,9 @@ struct BaseSessionInfo
         bool operator== (const UID&) const = default;
     };
 };
+
+/** The session's order of uids: by kind, then by device id, both signed. */
+inline bool uidLess (const BaseSessionInfo::UID& a, const BaseSessionInfo::UID& b) noexcept
+{
+    return a.kind != b.kind ? a.kind < b.kind : a.deviceId < b.deviceId;
+}

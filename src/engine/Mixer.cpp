@@ -461,7 +461,7 @@ void Mixer::render (float* const* capture, float* const* renderChannels, int n)
         const int tracks = multiTrackRecorder.getNumTracks();
         for (int j = 0; j + 1 < tracks && j < 14; ++j)
         {
-            const auto channels = multiTrackRecorder.getTrack (j).channelCount.get();
+            const auto channels = multiTrackRecorder.getTrack (j).numChannels.get();
             const int first = j < 13 ? 2 * j : 26;
             if (channels >= 1)
                 recorderChannels[static_cast<size_t> (count++)] = inputChannels[static_cast<size_t> (first)];

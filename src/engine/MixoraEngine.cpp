@@ -7,6 +7,8 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
                             CoheraAppUpdater* updater, FirmwareDataOTA* firmware)
     : settings (s), isSuspended (suspended), appUpdater (updater), firmwareData (firmware), hidDevices (hidSystem),
       audioIODevices (audioSystem),
+      firmwareUpdater (hidDevices, firmwareData),
+      deviceSession (hidDevices, firmwareUpdater, isSuspended, CommsInputDevice::systemEndpoints (audioSystem)),
       filePlayer (backgroundThread, formatManager, Player::direct, Player::defaultGain)
 {
     audioIODevices.startTimer (AudioIODevices::pollIntervalMs);

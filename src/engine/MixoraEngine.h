@@ -4,9 +4,11 @@
 #include "UIMode.h"
 
 #include <app/ApplicationSettings.h>
+#include <devices/session/Session.h>
 #include <firmware/CoheraAppUpdater.h>
 #include <firmware/FirmwareDataOTA.h>
 #include <firmware/FirmwareWatcher.h>
+#include <firmware/GenericFirmwareUpdater.h>
 #include <hid/HidDevices.h>
 #include <platform/audio/AlsaAudioSystem.h>
 #include <session/FilePlayer.h>
@@ -14,7 +16,7 @@
 #include <session/MixoraSmartPads.h>
 
 /** Owns the whole back end and hands out references to its services. So far it holds the device
-    registry, the audio formats (WAV and MP3), the "Mixora background" thread with the recordings
+    registry, the firmware updater, the device session, the audio formats (WAV and MP3), the "Mixora background" thread with the recordings
     page's file player, and the models that the shell and the main window read; the audio path joins it
     later. The operating system's HID interfaces come from the owner (the real ones in the program,
     scripted ones in tests). Message thread. */
@@ -28,6 +30,8 @@ public:
 
     HidDevices& getHidDevices() noexcept { return hidDevices; }
     AudioIODevices& getAudioIODevices() noexcept { return audioIODevices; }
+    GenericFirmwareUpdater& getFirmwareUpdater() noexcept { return firmwareUpdater; }
+    Session& getDeviceSession() noexcept { return deviceSession; }
     FilePlayer& getFilePlayer() noexcept { return filePlayer; }
     MixoraSmartPads& getSmartPads() noexcept { return smartPads; }
     MixoraSession& getSession() noexcept { return session; }
@@ -46,6 +50,9 @@ private:
     HidDevices hidDevices;
     /** The other makers' capture and render endpoints, polled every 500 ms from construction on. */
     AudioIODevices audioIODevices;
+    GenericFirmwareUpdater firmwareUpdater;
+    /** The device records; the mixer session builds on them later. */
+    Session deviceSession;
     juce::AudioFormatManager formatManager;
     juce::TimeSliceThread backgroundThread { "Mixora background" };
     FilePlayer filePlayer;

@@ -24,6 +24,9 @@ VirtualDriverClient::VirtualDriverClient (std::unique_ptr<platform::audio::Virtu
     startBlock.cycleEvent = platform::audio::VirtualDriver::cycleEventId;
     startBlock.tickEvent = platform::audio::VirtualDriver::tickEventId;
 
+    if (driver->runsEndpointThreads())
+        driver->setCycleHandler (this);
+
     endpointThread = std::make_unique<RealtimeWorker> ("VirtualDriverEndpoints", [this] (const auto& exit) { endpointThreadLoop (exit); });
     tickThread = std::make_unique<RealtimeWorker> ("VirtualDriverTick", [this] (const auto& exit) { tickThreadLoop (exit); });
 
@@ -46,6 +49,7 @@ VirtualDriverClient::~VirtualDriverClient()
         closeEndpoint (i);
     driver->close();
     driverOpen = false;
+    driver->setCycleHandler (nullptr);
 }
 
 bool VirtualDriverClient::openDevice()
@@ -154,6 +158,8 @@ void VirtualDriverClient::stopStream()
 
 void VirtualDriverClient::startThreads()
 {
+    if (driver->runsEndpointThreads())
+        return;
     endpointThread->start();
     tickThread->start();
 }
@@ -200,31 +206,67 @@ void VirtualDriverClient::endpointThreadLoop (const std::function<bool()>& shoul
 
         if (which >= 0 && which < numEndpoints)
         {
-            // Started once per period: a second half in the same period is no new start.
-            const auto bit = 1u << which;
-            if ((servedBefore & bit) == 0 && (servedNow & bit) == 0)
-                if (auto state = stateCallback.load())
-                    state (stateContext.load(), which, true);
-            servedNow |= bit;
+            endpointServed (which);
             serveEndpoint (which);
         }
         else if (which == platform::audio::VirtualDriver::cycleEventId)
         {
-            if (servedNow != servedBefore)
-                if (auto state = stateCallback.load())
-                {
-                    auto* context = stateContext.load();
-                    for (int j = 0; j < numEndpoints; ++j)
-                        if ((servedBefore & (1u << j)) != 0 && (servedNow & (1u << j)) == 0)
-                            state (context, j, false);
-                }
-
-            if (auto cycle = cycleCallback.load())
-                cycle (cycleContext.load(), servedNow);
-            servedBefore = servedNow;
-            servedNow = 0;
+            endPeriod();
         }
     }
+}
+
+void VirtualDriverClient::endpointServed (int index)
+{
+    // Started once per period: a second half in the same period is no new start.
+    const auto bit = 1u << index;
+    if ((servedBefore & bit) == 0 && (servedNow & bit) == 0)
+        if (auto state = stateCallback.load())
+            state (stateContext.load(), index, true);
+    servedNow |= bit;
+}
+
+void VirtualDriverClient::endPeriod()
+{
+    if (servedNow != servedBefore)
+        if (auto state = stateCallback.load())
+        {
+            auto* context = stateContext.load();
+            for (int j = 0; j < numEndpoints; ++j)
+                if ((servedBefore & (1u << j)) != 0 && (servedNow & (1u << j)) == 0)
+                    state (context, j, false);
+        }
+
+    if (auto cycle = cycleCallback.load())
+        cycle (cycleContext.load(), servedNow);
+    servedBefore = servedNow;
+    servedNow = 0;
+}
+
+void VirtualDriverClient::endpointCycle (int index, float* samples, int frames) noexcept
+{
+    if (index < 0 || index >= numEndpoints || samples == nullptr || frames <= 0)
+        return;
+
+    // The server runs one cycle of every endpoint per period: an endpoint that comes round again
+    // begins the next period.
+    if ((servedNow & (1u << index)) != 0)
+        endPeriod();
+    endpointServed (index);
+
+    auto& e = endpoints[static_cast<size_t> (index)];
+    if (! e.open.load (std::memory_order_acquire))
+        return;
+    if (auto callback = e.callback.load())
+        callback (e.context.load(), index, 2, samples, frames * 2);
+}
+
+void VirtualDriverClient::endpointsGone()
+{
+    // Everything that served stops now: this period and the last end at once.
+    servedBefore |= servedNow;
+    servedNow = 0;
+    endPeriod();
 }
 
 void VirtualDriverClient::serveEndpoint (int index)

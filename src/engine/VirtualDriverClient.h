@@ -22,8 +22,13 @@ class RealtimeWorker;
     and close run on the owner's thread. The callback setters, openEndpoint and closeEndpoint may run
     while both threads run: callbacks, contexts and each endpoint's buffer are atomics that a thread
     reads once per event, and an endpoint's open flag is stored last (release) and read first
-    (acquire). Callbacks must accept a null context. */
-class VirtualDriverClient
+    (acquire). Callbacks must accept a null context.
+
+    A driver that runs the endpoints itself (a sound server, see VirtualDriver::runsEndpointThreads)
+    hands every endpoint's cycle to this client on its own real-time thread in place of the two threads:
+    the same callbacks run there, with each cycle's frames in place of a half-buffer. A period ends when
+    an endpoint comes round again, and the endpoints that did not serve in it report stopped then. */
+class VirtualDriverClient : private platform::audio::EndpointCycleHandler
 {
 public:
     /** (context, endpoint index, channels, half-buffer, half length in samples). */
@@ -41,7 +46,7 @@ public:
 
     /** Opens the driver, names the endpoints, starts the stream with a 10 ms period and both threads. */
     explicit VirtualDriverClient (std::unique_ptr<platform::audio::VirtualDriver> driver);
-    ~VirtualDriverClient();
+    ~VirtualDriverClient() override;
 
     /** Opens the driver when it is not open; true when it is open. */
     bool openDevice();
@@ -86,6 +91,12 @@ private:
     };
 
 
+    void endpointCycle (int index, float* samples, int frames) noexcept override;
+    void endpointsGone() override;
+    /** Reports the endpoints that stopped and the period's mask, and starts the next period. */
+    void endPeriod();
+    void endpointServed (int index);
+
     void endpointThreadLoop (const std::function<bool()>& shouldExit);
     void tickThreadLoop (const std::function<bool()>& shouldExit);
     void serveEndpoint (int index);
@@ -103,7 +114,8 @@ private:
     std::atomic<void*> stateContext { nullptr };
     std::atomic<TickCallback> tickCallback { nullptr };
     std::atomic<void*> tickContext { nullptr };
-    // Endpoint thread only: endpoints served in this period and the last.
+    // The endpoint thread's, or with a driver that runs the endpoints the driver's real-time thread
+    // (and its endpointsGone after that thread's last cycle): endpoints served in this period and the last.
     std::uint32_t servedNow = 0, servedBefore = 0;
 
     std::unique_ptr<RealtimeWorker> endpointThread, tickThread;

@@ -23,6 +23,14 @@ void mergeSupportedDevices (const std::list<SupportedDevice>& devices)
     }
 }
 
+std::optional<SupportedDevice> findCatalogueEntry (std::uint16_t productId)
+{
+    for (const auto& entry : deviceCatalogue)
+        if (entry.productId == productId)
+            return entry;
+    return std::nullopt;
+}
+
 bool isKnownDeviceName (const juce::String& name)
 {
     for (const auto& entry : deviceCatalogue)

@@ -12,7 +12,10 @@ public:
     FirmwareDataOTA (bool online, const juce::String& devicesManifest, const juce::String& appManifest,
                      const juce::String& consoleManifest, bool betaChannel, bool closedBetaChannel);
 
-    FirmwareVersion getLatestVersion (std::uint16_t productId) const;
+    virtual ~FirmwareDataOTA() = default;
+
+    /** The newest firmware known for the product; 0.0.0 when none is. */
+    virtual FirmwareVersion getLatestVersion (std::uint16_t productId) const;
 
     bool isOnline() const noexcept { return online; }
 

@@ -14,6 +14,9 @@ struct FirmwareVersion
 
     auto operator<=> (const FirmwareVersion&) const = default;
 
+    /** True when this version is other or later. */
+    bool isAtLeast (const FirmwareVersion& other) const noexcept { return *this >= other; }
+
     /** "major.minor.patch" in decimal. */
     juce::String toString() const { return juce::String (major) + "." + juce::String (minor) + "." + juce::String (patch); }
 };

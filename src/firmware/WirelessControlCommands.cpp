@@ -37,14 +37,19 @@ std::optional<Payload> acknowledgedReply (HidDevices& registry, int deviceId, st
 }
 } // namespace
 
-bool sendWirelessQueryB (int deviceId, std::uint8_t& value, HidDevices& registry)
+bool sendWirelessQuery (int deviceId, std::uint8_t command, std::uint8_t& value, HidDevices& registry)
 {
     const auto claim = HidDevices::acquire (registry, deviceId);
-    const auto reply = acknowledgedReply (registry, deviceId, 'B');
+    const auto reply = acknowledgedReply (registry, deviceId, command);
     if (! reply)
         return false;
     value = (*reply)[2];
     return true;
+}
+
+bool sendWirelessQueryB (int deviceId, std::uint8_t& value, HidDevices& registry)
+{
+    return sendWirelessQuery (deviceId, 'B', value, registry);
 }
 
 bool sendWirelessModeCommand (int deviceId, HidDevices& registry, bool on, bool flag)

@@ -10,8 +10,11 @@ class HidDevices;
 // 16 bytes, command letter first; a reply echoes the letter and carries 'A' in byte 1 when accepted.
 // Any thread.
 
-/** 'B': reads the unit's mode byte into value (1 = on). False, value untouched, unless the unit
-    answered with 'A'. */
+/** A query: command, then zeros. True, with value set to reply byte 2, when the unit answered with
+    'A'; false, value untouched, otherwise. */
+bool sendWirelessQuery (int deviceId, std::uint8_t command, std::uint8_t& value, HidDevices& registry);
+
+/** 'B': reads the unit's mode byte into value (1 = on), as sendWirelessQuery. */
 bool sendWirelessQueryB (int deviceId, std::uint8_t& value, HidDevices& registry);
 
 /** 'Y' (on) or 'N' (off), byte 1 = 0 when flag is true and 1 when it is false. 'Y' succeeds once

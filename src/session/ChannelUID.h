@@ -1,18 +1,35 @@
 #pragma once
 
+#include <devices/BaseSessionInfo.h>
+
 #include <cstdint>
 
-/** The source identifier of a mixer channel: the device uid (device kind in the high 32 bits, HID
-    device id in the low 32) and the source type (1, or a channel mask of a multi-input device). */
+/** The source of a mixer channel: the device uid and the device inputs that feed the channel (one bit
+    each; 1 is the first input). The empty source names no device and the first input. */
 struct ChannelUID
 {
-    static constexpr std::uint64_t noDevice = 0xffffffffu;   // device id -1, kind 0
+    BaseSessionInfo::UID uid;
+    std::uint32_t inputChannelBitmap = 1;
 
-    std::uint64_t commsUID = noDevice;
-    std::uint32_t type = 1;
+    /** True when no device is named (device id -1, kind 0), whatever the inputs. */
+    bool hasNoDevice() const noexcept { return ! uid.isValid(); }
 
-    /** True when no device is named (device id -1, kind 0), whatever the type. */
-    bool hasNoDevice() const noexcept { return commsUID == noDevice; }
+    /** One of the four fixed sources: device id 0 to 3, kind 0, the first input. */
+    bool isFixedInputUID() const noexcept
+    {
+        return uid.deviceId >= 0 && uid.deviceId <= 3 && uid.kind == 0 && inputChannelBitmap == 1;
+    }
 
     bool operator== (const ChannelUID&) const = default;
+
+    /** By device id, then kind (both signed), then inputs (unsigned): the order of the session file's
+        device cache. */
+    bool operator< (const ChannelUID& other) const noexcept
+    {
+        if (uid.deviceId != other.uid.deviceId)
+            return uid.deviceId < other.uid.deviceId;
+        if (uid.kind != other.uid.kind)
+            return uid.kind < other.uid.kind;
+        return inputChannelBitmap < other.inputChannelBitmap;
+    }
 };

@@ -20,8 +20,8 @@ SessionChannelSource::DeviceChannel MixoraSession::getDeviceChannel (int slot) c
 
     const auto& c = deviceChannels[static_cast<size_t> (slot)];
     DeviceChannel d;
-    d.commsUID = c.uid.get().commsUID;
-    d.inputChannelBitmap = c.uid.get().type;
+    d.commsUID = c.uid.get().uid.asUint64();
+    d.inputChannelBitmap = c.uid.get().inputChannelBitmap;
     d.isNonTalmirDevice = c.isNonTalmirDevice.get();
     d.nonTalmirDeviceUID = c.nonTalmirDeviceUID.get();
     d.numDeviceChannels = c.numDeviceChannels.get();
@@ -33,7 +33,7 @@ SessionChannelSource::DeviceChannel MixoraSession::getDeviceChannel (int slot) c
 bool MixoraSession::hasVirtualChannel (int id) const
 {
     for (const auto& c : virtualChannels)
-        if (! c.uid.get().hasNoDevice() && static_cast<int> (static_cast<std::uint32_t> (c.uid.get().commsUID)) == id)
+        if (! c.uid.get().hasNoDevice() && c.uid.get().uid.deviceId == id)
             return true;
     return false;
 }

@@ -33,12 +33,20 @@ int readUpTo (juce::InputStream& stream, juce::uint8* dest, int count)
     return got;
 }
 
-/** The deepest nesting of arrays and objects in a JSON text, strings skipped. The parser recurses
-    once per level, so a text is measured before it is parsed. */
-int jsonNestingDepth (const std::string& text)
+/** What a JSON text holds outside its strings, measured before it is parsed: the parser recurses once
+    per level of nesting, and its full-precision path misreads a zero with a large exponent ("0e99"). */
+struct JsonOutline
 {
-    int depth = 0, deepest = 0;
+    int deepest = 0;            // the deepest nesting of arrays and objects
+    bool hasExponent = false;   // a number written with an exponent
+};
+
+JsonOutline outlineJson (const std::string& text)
+{
+    JsonOutline outline;
+    int depth = 0;
     bool inString = false, escaped = false;
+    char previous = 0;
 
     for (const char c : text)
     {
@@ -50,18 +58,20 @@ int jsonNestingDepth (const std::string& text)
                 escaped = true;
             else if (c == '"')
                 inString = false;
-            continue;
         }
-
-        if (c == '"')
+        else if (c == '"')
             inString = true;
         else if (c == '[' || c == '{')
-            deepest = std::max (deepest, ++depth);
+            outline.deepest = std::max (outline.deepest, ++depth);
         else if (c == ']' || c == '}')
             --depth;
+        else if ((c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
+            outline.hasExponent = true;
+
+        previous = c;
     }
 
-    return deepest;
+    return outline;
 }
 } // namespace
 
@@ -254,8 +264,10 @@ bool loadSeekTable (SeekTable& table, const juce::File& sidecar)
 
     const std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
 
-    // The document is an object holding one array; anything deeper is not a seek table.
-    if (jsonNestingDepth (text) > 2)
+    // The document is an object holding one array of whole numbers, written without exponents;
+    // anything deeper, or any exponent, is not a seek table.
+    const auto outline = outlineJson (text);
+    if (outline.deepest > 2 || outline.hasExponent)
         return false;
 
     try

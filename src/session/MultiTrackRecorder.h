@@ -1,52 +1,102 @@
 #pragma once
 
+#include "FileOutputAudioStream.h"
+
+#include <app/TextFormatting.h>
 #include <sync/Property_Base.h>
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
 
-/** The recorder's side that the mixer drives: one track per mixer input pair (pairs 0 to 12 are
-    channel types 0 to 12, pair 13 the sound pads) and a last one for the stereo recording mix; the
-    mixer reads each track's channel count on the audio thread and hands every block to processBlock.
+/** Records a take: one file per enabled track in a take folder of its own, written from the audio
+    thread through output streams whose writers run on the time-slice thread; the user's markers go
+    into every track file as cue points when the take stops.
 
-    For now this holds only that side: the tracks' settings and a record of the blocks it was given.
-    Writing files comes with the recording work. */
+    Threads: processBlock on the audio thread, everything else on the message thread. The audio side
+    only touches `writing`, `busy`, `sampleCounter` (atomics) and the streams' lock-free write; the
+    message thread closes a stream only once the audio thread has left processBlock with `writing`
+    clear. The tracks' channel counts are read on the audio thread: their owner changes them only
+    while the audio thread is kept out (the mixer's device-set lock). */
 class MultiTrackRecorder
 {
 public:
-    /** One track's settings; set on the message thread, the channel count only while the mix tick is
-        held off (the device-set lock), so the audio thread reads the same count for a whole block. */
+    enum RecordState
+    {
+        idle = 0,
+        starting = 1,    // counted as active; the recorder itself never sets it
+        recording = 2
+    };
+
+    /** One track: the stream of the same index follows its rate, channel count and block size. */
     struct Track
     {
         LocalProperty<bool> enabled { false };
-        LocalProperty<juce::String> name;
-        LocalProperty<std::uint64_t> channelCount { 0 };   // 0, 1 or 2
-        LocalProperty<double> sampleRate { 48000.0 };
-        LocalProperty<std::uint64_t> blockSize { 0 };
+        LocalProperty<juce::String> name;              // file name without extension
+        LocalProperty<double> sampleRate { 0.0 };
+        LocalProperty<juce::uint64> numChannels { 0 }; // 1 or 2; the channels this track takes in a block
+        LocalProperty<juce::uint64> blockSize { 0 };
     };
 
-    explicit MultiTrackRecorder (int numTracks = 15);
+    /** uniqueTakeFolders: a dated folder per take; otherwise every take goes to "Audio". */
+    MultiTrackRecorder (const juce::String& folder, juce::TimeSliceThread& thread, juce::AudioFormatManager& formats,
+                        int numTracks, bool uniqueTakeFolders);
+    ~MultiTrackRecorder();
 
-    Track& getTrack (int index) noexcept { return *tracks[static_cast<size_t> (index)]; }
-    int getNumTracks() const noexcept { return static_cast<int> (tracks.size()); }
+    void start();
+    /** Stops handing blocks to the tracks; true when a take was active. */
+    bool requestStop();
+    /** Ends the take: files finished and markers written. */
+    void stop();
+    bool setFolder (const juce::String& folder);
 
-    /** Audio thread: one block, its channels in track order (1 or 2 per track with a non-zero count),
-        the recording mix's two last. Allocates nothing, takes no lock. */
-    void processBlock (const juce::AudioBuffer<float>& block) noexcept;
+    /** Audio thread: the block holds each track's numChannels channels in track order. False when a
+        block was dropped for some track. Allocates nothing, takes no lock, makes no system call. */
+    bool processBlock (const juce::AudioBuffer<float>& block) noexcept;
 
-    /** Blocks handed over so far, and the channel and sample counts and first samples of the last. */
-    std::atomic<int> blocksSeen { 0 };
-    std::atomic<int> lastNumChannels { 0 };
-    std::atomic<int> lastNumSamples { 0 };
-    static constexpr int maxChannels = 30;
-    std::array<std::atomic<float>, maxChannels> lastFirstSamples {};
+    /** The track of that index, or a shared empty track. */
+    Track& getTrack (int index);
+    int getNumTracks() const noexcept { return (int) tracks.size(); }
+    /** The stream of a track (nullptr out of range). */
+    FileOutputAudioStream* getStream (int index) const;
+
+    void addMarker();
+    float getRecordedSeconds() const;
+    /** The take's markers (times in samples at the first track's rate). Message thread. */
+    MarkerList& getMarkers() noexcept { return markers; }
+    const MarkerList& getMarkers() const noexcept { return markers; }
+    /** Samples handed to processBlock during the take, dropped blocks included. Any thread. */
+    juce::int64 getSampleCounter() const noexcept { return sampleCounter.load(); }
+
+    LocalProperty<RecordState> recordState { idle };
+    LocalProperty<juce::String> extension;   // ".wav" or ".mp3"
+    juce::String showId;                     // written to "showUUID.txt" when not empty
+    juce::String getFolder() const { return folder; }
+    juce::String getTakeFolder() const { return takeFolder; }
+
+    /** The take folder for a base name inside folder: base, then base-01, base-02 ... */
+    static juce::File chooseTakeFolder (const juce::File& folder, const juce::String& base);
+    /** Writes text as 8-bit text with every lone line feed as CR LF, through a hidden temporary file. */
+    static bool writeShowId (const juce::File& target, const juce::String& text);
 
 private:
+    FileOutputAudioStream* firstEnabledStream() const;
+    bool isActive() const noexcept { return recordState.get() == starting || recordState.get() == recording; }
+
+    juce::String folder;
+    juce::String takeFolder;
     std::vector<std::unique_ptr<Track>> tracks;
+    std::vector<std::unique_ptr<FileOutputAudioStream>> streams;
+    std::vector<unsigned char> recordingTracks;   // enabled at start; written before `writing` is set
+    Track emptyTrack;
+    MarkerList markers;
+    const bool uniqueTakeFolders;
+
+    std::atomic<bool> writing { false };
+    std::atomic<bool> busy { false };
+    std::atomic<juce::int64> sampleCounter { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (MultiTrackRecorder)
 };

@@ -209,6 +209,17 @@ public:
     signal_base (const signal_base&) = delete;
     signal_base& operator= (const signal_base&) = delete;
 
+    /** Takes over other's slots and blocked flag; other is left with no slots. Connections made on
+        other keep working and now refer to this signal. Not to be done while either signal emits or
+        is used on another thread. */
+    signal_base (signal_base&& other)
+        : core (std::exchange (other.core, std::make_shared<shared_core>())),
+          isBlocked (other.isBlocked.load (std::memory_order_acquire))
+    {
+    }
+
+    signal_base& operator= (signal_base&&) = delete;
+
     /** Connects a callable taking the signal's arguments. */
     template <typename Callable,
               typename = std::enable_if_t<std::is_invocable_v<Callable&, T...> && ! std::is_member_function_pointer_v<std::decay_t<Callable>>>>

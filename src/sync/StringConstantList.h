@@ -27,6 +27,7 @@ MIXORA_STRING_CONSTANT (tooltipsKey, "Tooltips")
 MIXORA_STRING_CONSTANT (windowStateKey, "WindowState")
 MIXORA_STRING_CONSTANT (dontCheckManifestKey, "DontCheckManifest")
 MIXORA_STRING_CONSTANT (localContentsPathKey, "LocalContentsPath")
+MIXORA_STRING_CONSTANT (takeOverDefaultDevicesKey, "TakeOverDefaultDevices")
 
 // Items at the root of the console's mass-storage volume, and its own folder of pad sounds.
 MIXORA_STRING_CONSTANT (consoleDriveMarkerPads, "pads")

@@ -154,6 +154,7 @@ TEST_F (SettingsFile, DefaultsWithoutAFile)
     EXPECT_EQ (settings.windowState.get(), "");
     EXPECT_FALSE (settings.dontCheckManifest.get());
     EXPECT_EQ (settings.localContentsPath.get(), "");
+    EXPECT_TRUE (settings.takeOverDefaultDevices.get());
 }
 
 TEST_F (SettingsFile, EveryStoredPropertyComesBack)
@@ -170,6 +171,7 @@ TEST_F (SettingsFile, EveryStoredPropertyComesBack)
         settings.windowState.set ("10 20 1280 800");
         settings.dontCheckManifest.set (true);
         settings.localContentsPath.set ("/media/recordings & takes");
+        settings.takeOverDefaultDevices.set (false);
     }
 
     auto values = parsedValues();
@@ -178,6 +180,7 @@ TEST_F (SettingsFile, EveryStoredPropertyComesBack)
     EXPECT_EQ (values["Recording"], "1");
     EXPECT_EQ (values["Latency"], "0");
     EXPECT_EQ (values["Tooltips"], "0");
+    EXPECT_EQ (values["TakeOverDefaultDevices"], "0");
 
     ApplicationSettings settings;
     EXPECT_EQ (settings.outputDevice.get(), "Speakers <USB>");
@@ -190,6 +193,7 @@ TEST_F (SettingsFile, EveryStoredPropertyComesBack)
     EXPECT_EQ (settings.windowState.get(), "10 20 1280 800");
     EXPECT_TRUE (settings.dontCheckManifest.get());
     EXPECT_EQ (settings.localContentsPath.get(), "/media/recordings & takes");
+    EXPECT_FALSE (settings.takeOverDefaultDevices.get());
 }
 
 TEST_F (SettingsFile, StoredNumbersAndIgnoredKeys)

@@ -21,8 +21,8 @@ protected:
     {
         engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr);
         if (withChannel)
-            engine->getSession().deviceChannels[3].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
-        engine->getSession().soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+            engine->getSession().deviceChannels[3].uid.set (ChannelUID { { 0x42, 1 }, 1 });
+        engine->getSession().soundsChannel.uid.set (ChannelUID { { 7, 5 }, 24 });
 
         window = std::make_unique<MixoraApplication::MainWindow> (
             "TALMIR COHERA", engine.get(), &settings, &quitHandler, &restart,

@@ -18,7 +18,7 @@ class KeyListenerTest : public testing::Test
 public:
     KeyListenerTest()
     {
-        sounds.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+        sounds.uid.set (ChannelUID { { 7, 5 }, 24 });
         formats.registerFormat (new juce::WavAudioFormat(), true);
         background.startThread();
     }
@@ -27,7 +27,6 @@ public:
     {
         player.stop();
         stopThreadAndWait (background);
-        take.deleteFile();
     }
 
     /** A second of silence for the recordings page's player. */
@@ -36,7 +35,7 @@ public:
         juce::AudioBuffer<float> silence (2, 48000);
         silence.clear();
         juce::WavAudioFormat wav;
-        take.deleteFile();
+        const juce::File take = takeFile.getFile();
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (take), 48000.0, 2, 16, {}, 0));
         writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
         return take.getFullPathName();
@@ -71,7 +70,8 @@ public:
     juce::AudioFormatManager formats;
     juce::TimeSliceThread background { "Test background" };
     FilePlayer player { background, formats };
-    juce::File take = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mixora-take", ".wav");
+    // A name of this process's own: every test of the suite runs as its own process, side by side.
+    juce::TemporaryFile takeFile { ".wav" };
     SmartPads pads;
     MixoraSession::SoundsChannel sounds;
     MixoraKeyListener::UIModeProperty uiMode { UIMode::liveMixer };
@@ -175,7 +175,7 @@ TEST_F (KeyListenerTest, EveryReleasePathLetsGo)
         SetUp();
         pads.range.set ({});
         pads.banksLocked.set (false);
-        sounds.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+        sounds.uid.set (ChannelUID { { 7, 5 }, 24 });
         uiMode.set (UIMode::liveMixer);
         down.clear();
 

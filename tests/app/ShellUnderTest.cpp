@@ -31,8 +31,8 @@ int main (int argc, char* argv[])
         if (pads)
         {
             auto* engine = app.getEngine();
-            engine->getSession().deviceChannels[0].uid.set (ChannelUID { 0x0000000100000042ull, 1 });
-            engine->getSession().soundsChannel.uid.set (ChannelUID { 0x0000000500000007ull, 24 });
+            engine->getSession().deviceChannels[0].uid.set (ChannelUID { { 0x42, 1 }, 1 });
+            engine->getSession().soundsChannel.uid.set (ChannelUID { { 7, 5 }, 24 });
             engine->getSmartPads().selectedBank.set (2);
 
             for (int i = 0; i < SmartPads::numPads; ++i)

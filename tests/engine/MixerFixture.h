@@ -43,6 +43,7 @@ struct MixerFixture
         settings.latency.set (ApplicationSettings::LatencyType::low);
         params.sampleRate = 48000.0;
 
+        recorder.start();
         mixer = std::make_unique<Mixer> (params, filePlayer, soundPads, mixerPads, effectsPads, recorder);
         ioDevices = std::make_unique<AudioIODevices> (cards);
         auto simulated = std::make_unique<testsupport::SimulatedVirtualDriver>();
@@ -71,6 +72,7 @@ struct MixerFixture
     ~MixerFixture()
     {
         device.reset();
+        recorder.stop();
         filePlayer.stop();
         playerThread.signalThreadShouldExit();
         playerThread.notify();
@@ -147,7 +149,9 @@ struct MixerFixture
     SoundPads soundPads { pads, formats, params };
     MixerPads mixerPads { pads, formats, params };
     EffectsPads<16> effectsPads { pads };
-    MultiTrackRecorder recorder;
+    /** A take with no track enabled, so the recorder counts every block it is handed. */
+    MultiTrackRecorder recorder { home.getHome().getFullPathName(), playerThread, formats, 15, true };
+    int recordedBlocks() const { return block > 0 ? (int) (recorder.getSampleCounter() / block) : 0; }
     std::unique_ptr<Mixer> mixer;
     std::unique_ptr<AudioIODevices> ioDevices;
     std::unique_ptr<AggregateDevice> device;

@@ -38,7 +38,7 @@ TEST (MixerRender, FailedGatherSkipsTheWholeBlock)
 {
     MixerFixture rig;
     rig.renderBlocks (3);
-    const int recorded = rig.recorder.blocksSeen.load();
+    const int recorded = rig.recordedBlocks();
     ASSERT_EQ (recorded, 3);
     const float meter = (*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load();
     ASSERT_GT (meter, 0.1f);
@@ -62,30 +62,58 @@ TEST (MixerRender, FailedGatherSkipsTheWholeBlock)
         const float before = (*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load();
         rig.beforeRender = [&] { c.breakIt (rig); };
         rig.renderBlock();
-        EXPECT_EQ (rig.recorder.blocksSeen.load(), recorded);
+        EXPECT_EQ (rig.recordedBlocks(), recorded);
         EXPECT_EQ ((*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load(), before);
         EXPECT_EQ (rig.outputOf (13, 0)[0], 7.0f) << "STREAM untouched";
         EXPECT_EQ (rig.outputOf (0, 0)[0], 7.0f) << "headphone 1 untouched";
     }
     rig.beforeRender = nullptr;
     rig.renderBlock();
-    EXPECT_EQ (rig.recorder.blocksSeen.load(), recorded + 1);
+    EXPECT_EQ (rig.recordedBlocks(), recorded + 1);
     EXPECT_NE (rig.outputOf (13, 0)[0], 7.0f);
 }
 
-// The recorder gets each input pair by its track's channel count (0, 1 or 2), then the recording mix.
+// The recorder gets each input pair by its track's channel count (0, 1 or 2), then the recording mix:
+// the take's files hold exactly those channels.
 TEST (MixerRender, RecorderTracksFollowTheirChannelCounts)
 {
     MixerFixture rig;
     rig.signal = [] (int id, int i) { return id == 0 ? (i % 2 == 0 ? 0.5f : 0.25f) : id == 9 ? 0.125f : 0.0f; };
-    rig.recorder.getTrack (0).channelCount = 2;   // slot 0: both channels
-    rig.recorder.getTrack (9).channelCount = 1;   // music: its first channel
+    rig.recorder.stop();
+
+    struct Recorded { int track; int channels; const char* name; float first; };
+    const Recorded recorded[] = { { 0, 2, "slot0", 0.5f }, { 9, 1, "music", 0.125f } };
+    for (const auto& r : recorded)
+    {
+        auto& track = rig.recorder.getTrack (r.track);
+        track.numChannels = (juce::uint64) r.channels;
+        track.sampleRate = 48000.0;
+        track.blockSize = (juce::uint64) rig.block;
+        track.name = r.name;
+        track.enabled = true;
+    }
+    auto& mixTrack = rig.recorder.getTrack (14);
+    mixTrack.numChannels = 2;
+    mixTrack.sampleRate = 48000.0;
+    mixTrack.blockSize = (juce::uint64) rig.block;
+    rig.recorder.extension = ".wav";
+    rig.recorder.start();
     rig.renderBlock();
-    EXPECT_EQ (rig.recorder.lastNumChannels.load(), 2 + 1 + 2);
-    EXPECT_EQ (rig.recorder.lastNumSamples.load(), rig.block);
-    EXPECT_EQ (rig.recorder.lastFirstSamples[0].load(), 0.5f);
-    EXPECT_EQ (rig.recorder.lastFirstSamples[1].load(), 0.5f);
-    EXPECT_EQ (rig.recorder.lastFirstSamples[2].load(), 0.125f);
+    rig.recorder.stop();
+
+    const juce::File take (rig.recorder.getTakeFolder());
+    for (const auto& r : recorded)
+    {
+        SCOPED_TRACE (r.name);
+        std::unique_ptr<juce::AudioFormatReader> reader (rig.formats.createReaderFor (take.getChildFile (juce::String (r.name) + ".wav")));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->numChannels, r.channels);
+        EXPECT_EQ ((int) reader->lengthInSamples, rig.block);
+        juce::AudioBuffer<float> samples ((int) reader->numChannels, rig.block);
+        reader->read (&samples, 0, rig.block, 0, true, true);
+        for (int c = 0; c < r.channels; ++c)
+            EXPECT_EQ (samples.getSample (c, 0), r.first) << c;
+    }
 }
 
 // A censor pad: every output but the exempt headphone carries the beep 13 dB down within 10
@@ -138,15 +166,15 @@ TEST (MixerRender, BlockSizeAndSampleRateChanges)
     rig.params.blockSize = 0;
     EXPECT_EQ (rig.mixer->silenceBuffer.getNumSamples(), 0);
     EXPECT_EQ (rig.mixer->fadeEnvelope.getNumChannels(), 0);
-    const int recorded = rig.recorder.blocksSeen.load();
+    const int recorded = rig.recordedBlocks();
     rig.renderBlock();
-    EXPECT_EQ (rig.recorder.blocksSeen.load(), recorded);
+    EXPECT_EQ (rig.recordedBlocks(), recorded);
 
     rig.params.blockSize = (std::uint64_t) rig.block;
     EXPECT_EQ (rig.mixer->censorBuffer.getNumSamples(), rig.block);
     EXPECT_EQ (rig.mixer->fadeEnvelope.getNumChannels(), 1);
     rig.renderBlock();
-    EXPECT_EQ (rig.recorder.blocksSeen.load(), recorded + 1);
+    EXPECT_EQ (rig.recordedBlocks(), recorded + 1);
 
     rig.params.sampleRate = 96000.0;
     PeakMeterCell cell;

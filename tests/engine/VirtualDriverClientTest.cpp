@@ -216,3 +216,74 @@ TEST (VirtualDriverClient, EndpointsOpenAndCloseWhileTheThreadsRun)
     rig.client.reset();
     SUCCEED();
 }
+
+namespace
+{
+/** A driver that runs the endpoints itself, as a sound server does: the test plays its real-time
+    thread and calls the client's cycle handler directly. */
+class CycleDrivenDriver final : public platform::audio::VirtualDriver
+{
+public:
+    bool open() override { return true; }
+    void close() override {}
+    bool openEndpoint (int, platform::audio::EndpointOpenBlock& block) override
+    {
+        block.bufferSize = 1920;
+        return true;
+    }
+    bool closeEndpoint (int) override { return true; }
+    bool startStream (platform::audio::DriverStartBlock&) override { return true; }
+    bool stopStream() override { return true; }
+    juce::String getEndpointIdentifier (int index) override { return "node_" + juce::String (index); }
+    int waitForEndpointOrCycle (int) override
+    {
+        ++*waits;
+        return -1;
+    }
+    bool waitForTick (int) override
+    {
+        ++*waits;
+        return false;
+    }
+    bool runsEndpointThreads() const override { return true; }
+    void setCycleHandler (platform::audio::EndpointCycleHandler* h) override { handler = h; }
+
+    platform::audio::EndpointCycleHandler* handler = nullptr;
+    std::atomic<int>* waits = nullptr; // outlives the driver, which the client owns
+};
+} // namespace
+
+// With a driver that runs the endpoints, each of its cycles is one data call with that cycle's frames;
+// an endpoint that comes round again ends the period, and a lost server stops everything at once.
+TEST (VirtualDriverClient, CyclesFromADriverThatRunsTheEndpoints)
+{
+    std::atomic<int> waits { 0 };
+    auto owned = std::make_unique<CycleDrivenDriver>();
+    auto* driver = owned.get();
+    driver->waits = &waits;
+    Recorder recorder;
+    std::vector<float> buffer (2 * 240);
+    recorder.bufferStart = buffer.data();
+    {
+        VirtualDriverClient client (std::move (owned));
+        ASSERT_NE (driver->handler, nullptr);
+        client.setDataCallback (&Recorder::data);
+        client.setEndpointStateCallback (&Recorder::state, &recorder);
+        client.setCycleCallback (&Recorder::cycle, &recorder);
+        std::uint32_t granted = 0;
+        ASSERT_TRUE (client.openEndpoint (2, granted, &recorder));
+        ASSERT_TRUE (client.openEndpoint (3, granted, &recorder));
+        EXPECT_EQ (client.getEndpointName (3), "node_3");
+
+        for (int index : { 2, 3, 2, 2 })
+            driver->handler->endpointCycle (index, buffer.data(), 240);
+        driver->handler->endpointsGone();
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    }
+    EXPECT_EQ (waits.load(), 0); // the client ran no threads of its own
+    EXPECT_EQ (recorder.events, (std::vector<std::string> {
+                                    "2 started", "data 2 ch 2 at 0 x480", "3 started", "data 3 ch 2 at 0 x480",
+                                    "cycle 12", "data 2 ch 2 at 0 x480",
+                                    "3 stopped", "cycle 4", "data 2 ch 2 at 0 x480",
+                                    "2 stopped", "cycle 0" }));
+}

@@ -352,6 +352,8 @@ TEST (Mp3SeekTableFile, LoaderTakesOnlyAVersionAndATableOfUnsignedIntegers)
         { "no table", "{ \"version\": 0 }" },
         { "no version", "{ \"table\": [ 1 ] }" },
         { "not json", "table" },
+        { "exponent", "{ \"version\": 0, \"table\": [ 1e3 ] }" },
+        { "zero with a large exponent", "{ \"version\": 0E99, \"table\": [ 1 ] }" },
     };
 
     for (const auto& c : cases)

@@ -33,7 +33,9 @@ PrivateUserSession::PrivateUserSession()
 
     ::setenv ("HOME", getHome().getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_RUNTIME_DIR", getRuntimeFolder().getFullPathName().toRawUTF8(), 1);
-    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
+    // A sound server is found through the runtime folder unless these name another one.
+    for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                              "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE" })
         ::unsetenv (name);
     live = this;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -140,4 +141,49 @@ TEST (Signal, LockingKindAcceptsConnectionsFromOtherThreadsWhileEmitting)
     other.join();
     EXPECT_GE (calls.load(), 200);
     EXPECT_EQ (sig.slot_count(), 1u);
+}
+
+TEST (Signal, MoveTakesTheSlotsAndBlockedFlagAndLeavesTheSourceEmpty)
+{
+    std::vector<std::string> log;
+    Recorder x { &log, "x" };
+    Signal source;
+    auto lambda = source.connect ([&] (int v) { log.push_back ("l" + std::to_string (v)); });
+    source.connect (&Recorder::onValue, &x);
+    source.block();
+
+    Signal moved (std::move (source));
+    EXPECT_TRUE (moved.blocked());
+    EXPECT_EQ (moved.slot_count(), 2u);
+    EXPECT_EQ (source.slot_count(), 0u);
+
+    moved (1); // still blocked
+    moved.unblock();
+    moved (2);
+    source (3);
+
+    // Connections made on the source still act on the moved signal.
+    EXPECT_TRUE (lambda.connected());
+    lambda.disconnect();
+    EXPECT_EQ (moved.disconnect (&Recorder::onValue, &x), 1u);
+    moved (4);
+
+    EXPECT_EQ (log, (std::vector<std::string> { "l2", "x2" }));
+}
+
+TEST (Signal, AScopedConnectionOutlivesTheMoveOfItsSignal)
+{
+    int calls = 0;
+    auto source = std::make_unique<Signal>();
+    sigslot::scoped_connection held = source->connect ([&] (int) { ++calls; });
+
+    Signal moved (std::move (*source));
+    source.reset(); // the emptied source goes; the slot stays with the moved signal
+    moved (1);
+    EXPECT_EQ (calls, 1);
+
+    held = sigslot::scoped_connection();
+    moved (2);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (moved.slot_count(), 0u);
 }

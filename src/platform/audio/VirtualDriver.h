@@ -43,6 +43,22 @@ struct EndpointOpenBlock
 };
 static_assert (sizeof (EndpointOpenBlock) == 48);
 
+/** Receives the endpoints' audio from a driver that runs them on threads of its own (a sound server's
+    process callbacks) in place of signalling events for the client's threads. */
+class EndpointCycleHandler
+{
+public:
+    virtual ~EndpointCycleHandler() = default;
+
+    /** One process cycle of endpoint index: frames frames of two interleaved channels, to fill for
+        endpoints 0 and 1 and to read for 2 to 7. Called on the driver's real-time thread, one call at a
+        time: it must not allocate, lock or block. */
+    virtual void endpointCycle (int index, float* samples, int frames) noexcept = 0;
+    /** Every endpoint stopped at once (the server went away). Called after the last endpointCycle of
+        the streams that went, on a thread that is not the real-time one. */
+    virtual void endpointsGone() = 0;
+};
+
 /** The companion virtual audio driver, as its client speaks to it: open and close, six requests, the
     endpoints' names and three kinds of events. Events are named by ids: endpoint i is i (0 to 7), the
     cycle event 8, the tick event 9; the client writes these ids into the blocks and the driver
@@ -73,6 +89,13 @@ public:
     virtual int waitForEndpointOrCycle (int timeoutMs) = 0;
     /** Waits up to timeoutMs for the tick event. */
     virtual bool waitForTick (int timeoutMs) = 0;
+
+    /** Whether the driver hands the endpoints' audio to an EndpointCycleHandler from threads of its own;
+        the client then runs no threads, and the waits are never called. */
+    virtual bool runsEndpointThreads() const { return false; }
+    /** The handler of the cycles (nullptr: none). Set before any endpoint opens, cleared after the last
+        one closed. */
+    virtual void setCycleHandler (EndpointCycleHandler*) {}
 };
 
 /** No driver: nothing opens, every request fails, and the waits only pass their time. */

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <sync/Property_Base.h>
+
+/** A device record's switches of a Sobrin microphone (param5Switch is its identify switch). */
+struct SobrinSwitches
+{
+    LocalProperty<bool> pad { false };
+    LocalProperty<bool> hfBoost { false };
+    LocalProperty<bool> param5Switch { false };
+};

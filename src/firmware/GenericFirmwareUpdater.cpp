@@ -1,0 +1,5 @@
+#include "GenericFirmwareUpdater.h"
+
+GenericFirmwareUpdater::GenericFirmwareUpdater (HidDevices&, FirmwareDataOTA* firmware) : FirmwareUpdater (firmware)
+{
+}

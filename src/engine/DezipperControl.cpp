@@ -65,6 +65,32 @@ void DezipperControl::rampCopy (const juce::AudioBuffer<float>& src, juce::Audio
     ramp (src.getReadPointer (0), src.getReadPointer (1), out[0], out[1], n);
 }
 
+void DezipperControl::copyByState (const juce::AudioBuffer<float>& src, juce::AudioBuffer<float>& dst,
+                                   std::atomic<std::int32_t>& levelState) noexcept
+{
+    switch (levelState.load())
+    {
+        case ramping:
+            rampCopy (src, dst);
+            if (isFinished())
+                levelState.exchange (settledState());
+            break;
+
+        case silent:
+            dst.clear();
+            break;
+
+        default:
+        {
+            const int n = std::min (dst.getNumSamples(), src.getNumSamples());
+            if (dst.getNumChannels() >= 2 && src.getNumChannels() >= 2)
+                for (int c = 0; c < 2; ++c)
+                    dst.copyFrom (c, 0, src.getReadPointer (c), n, target.value);
+            break;
+        }
+    }
+}
+
 void DezipperControl::rampInPlace (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (buffer.getNumChannels() < 2)

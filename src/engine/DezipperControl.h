@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 /** The mixer's gain ramp: a DezipperControlBase that follows the engine's sample-rate observable, with
     the stereo copy and in-place forms the mix stages use.
 
@@ -30,6 +32,10 @@ public:
     /** dst channels 0 and 1 = gain * src channels 0 and 1 for dst's sample count, one step per sample;
         marks dst not silent. Steps also when target and current are equal. */
     void rampCopy (const juce::AudioBuffer<float>& src, juce::AudioBuffer<float>& dst) noexcept;
+    /** The copy stage of a level word: while ramping, rampCopy (and at the ramp's end the word takes
+        settledState); silent clears dst; steady copies at the target gain, whatever src's clear flag says. */
+    void copyByState (const juce::AudioBuffer<float>& src, juce::AudioBuffer<float>& dst,
+                      std::atomic<std::int32_t>& levelState) noexcept;
     /** The same on buffer itself. */
     void rampInPlace (juce::AudioBuffer<float>& buffer) noexcept;
     /** The stereo ramp on raw channels; in and out may be the same memory. */

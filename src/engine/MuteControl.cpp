@@ -14,25 +14,5 @@ MuteControl::MuteControl (LocalProperty<double>& sampleRate, double rampSeconds)
 
 void MuteControl::process (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination) noexcept
 {
-    switch (levelState.load())
-    {
-        case DezipperControl::ramping:
-            ramp.rampCopy (source, destination);
-            if (ramp.isFinished())
-                levelState.exchange (ramp.settledState());
-            break;
-
-        case DezipperControl::silent:
-            destination.clear();
-            break;
-
-        default:
-        {
-            const int n = std::min (destination.getNumSamples(), source.getNumSamples());
-            if (destination.getNumChannels() >= 2 && source.getNumChannels() >= 2)
-                for (int c = 0; c < 2; ++c)
-                    destination.copyFrom (c, 0, source, c, 0, n);
-            break;
-        }
-    }
+    ramp.copyByState (source, destination, levelState);
 }

@@ -7,90 +7,71 @@
 #include <sync/PadRobotParams.h>
 #include <sync/PadVoiceDisguiseParams.h>
 
+// Each block's members, listed once; binding and unbinding walk the list.
+namespace effect_block_detail
+{
+template <typename Function>
+void forEachMemberPair (PadReverbParams& a, PadReverbParams& b, Function&& f)
+{
+    f (a.enabled, b.enabled);
+    f (a.mix, b.mix);
+    f (a.lowCut, b.lowCut);
+    f (a.highCut, b.highCut);
+    f (a.model, b.model);
+}
+
+template <typename Function>
+void forEachMemberPair (PadEchoParams& a, PadEchoParams& b, Function&& f)
+{
+    f (a.enabled, b.enabled);
+    f (a.lowCut, b.lowCut);
+    f (a.highCut, b.highCut);
+    f (a.delay, b.delay);
+    f (a.mix, b.mix);
+    f (a.decay, b.decay);
+}
+
+template <typename Function>
+void forEachMemberPair (PadPitchShiftParams& a, PadPitchShiftParams& b, Function&& f)
+{
+    f (a.enabled, b.enabled);
+    f (a.semitones, b.semitones);
+}
+
+template <typename Function>
+void forEachMemberPair (PadDistortionParams& a, PadDistortionParams& b, Function&& f)
+{
+    f (a.enabled, b.enabled);
+    f (a.intensity, b.intensity);
+}
+
+template <typename Function>
+void forEachMemberPair (PadVoiceDisguiseParams& a, PadVoiceDisguiseParams& b, Function&& f)
+{
+    f (a.enabled, b.enabled);
+}
+
+template <typename Function>
+void forEachMemberPair (PadRobotParams& a, PadRobotParams& b, Function&& f)
+{
+    f (a.enabled, b.enabled);
+    f (a.mix, b.mix);
+}
+
+} // namespace effect_block_detail
+
 /** Member-by-member two-way binding of two effect blocks of one kind: b takes a's values, then each
     member follows the other (bindBothWays). The effects pads bind a pad's blocks to an input's slot
     this way; the effect plates bind their controls the same way. Unbinding leaves both values as they
     are. Message thread. */
-inline void bindEffectBlockBothWays (PadReverbParams& a, PadReverbParams& b)
+template <typename Block>
+void bindEffectBlockBothWays (Block& a, Block& b)
 {
-    bindBothWays (a.enabled, b.enabled);
-    bindBothWays (a.mix, b.mix);
-    bindBothWays (a.lowCut, b.lowCut);
-    bindBothWays (a.highCut, b.highCut);
-    bindBothWays (a.model, b.model);
+    effect_block_detail::forEachMemberPair (a, b, [] (auto& x, auto& y) { bindBothWays (x, y); });
 }
 
-inline void unbindEffectBlockBothWays (PadReverbParams& a, PadReverbParams& b)
+template <typename Block>
+void unbindEffectBlockBothWays (Block& a, Block& b)
 {
-    unbindBothWays (a.enabled, b.enabled);
-    unbindBothWays (a.mix, b.mix);
-    unbindBothWays (a.lowCut, b.lowCut);
-    unbindBothWays (a.highCut, b.highCut);
-    unbindBothWays (a.model, b.model);
-}
-
-inline void bindEffectBlockBothWays (PadEchoParams& a, PadEchoParams& b)
-{
-    bindBothWays (a.enabled, b.enabled);
-    bindBothWays (a.lowCut, b.lowCut);
-    bindBothWays (a.highCut, b.highCut);
-    bindBothWays (a.delay, b.delay);
-    bindBothWays (a.mix, b.mix);
-    bindBothWays (a.decay, b.decay);
-}
-
-inline void unbindEffectBlockBothWays (PadEchoParams& a, PadEchoParams& b)
-{
-    unbindBothWays (a.enabled, b.enabled);
-    unbindBothWays (a.lowCut, b.lowCut);
-    unbindBothWays (a.highCut, b.highCut);
-    unbindBothWays (a.delay, b.delay);
-    unbindBothWays (a.mix, b.mix);
-    unbindBothWays (a.decay, b.decay);
-}
-
-inline void bindEffectBlockBothWays (PadPitchShiftParams& a, PadPitchShiftParams& b)
-{
-    bindBothWays (a.enabled, b.enabled);
-    bindBothWays (a.semitones, b.semitones);
-}
-
-inline void unbindEffectBlockBothWays (PadPitchShiftParams& a, PadPitchShiftParams& b)
-{
-    unbindBothWays (a.enabled, b.enabled);
-    unbindBothWays (a.semitones, b.semitones);
-}
-
-inline void bindEffectBlockBothWays (PadDistortionParams& a, PadDistortionParams& b)
-{
-    bindBothWays (a.enabled, b.enabled);
-    bindBothWays (a.intensity, b.intensity);
-}
-
-inline void unbindEffectBlockBothWays (PadDistortionParams& a, PadDistortionParams& b)
-{
-    unbindBothWays (a.enabled, b.enabled);
-    unbindBothWays (a.intensity, b.intensity);
-}
-
-inline void bindEffectBlockBothWays (PadVoiceDisguiseParams& a, PadVoiceDisguiseParams& b)
-{
-    bindBothWays (a.enabled, b.enabled);
-}
-
-inline void unbindEffectBlockBothWays (PadVoiceDisguiseParams& a, PadVoiceDisguiseParams& b)
-{
-    unbindBothWays (a.enabled, b.enabled);
-}
-
-inline void bindEffectBlockBothWays (PadRobotParams& a, PadRobotParams& b)
-{
-    bindBothWays (a.enabled, b.enabled);
-    bindBothWays (a.mix, b.mix);
-}
-
-inline void unbindEffectBlockBothWays (PadRobotParams& a, PadRobotParams& b)
-{
-    unbindBothWays (a.enabled, b.enabled);
-    unbindBothWays (a.mix, b.mix);
+    effect_block_detail::forEachMemberPair (a, b, [] (auto& x, auto& y) { unbindBothWays (x, y); });
 }

@@ -22,6 +22,8 @@ TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/trayer", "/usr/bin/impor
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_peer.py")
 TRAY_PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "pictures", "TrayIcon.png")
 TITLE = "TALMIR COHERA"
+ITEM_INTERFACE = "org.kde.StatusNotifierItem"
+MENU_INTERFACE = "com.canonical.dbusmenu"
 CONTENT_COLOUR = (0x1E, 0x1E, 0x1E)   # what the main component paints
 TITLE_BAR_COLOUR = (0xC7, 0x1A, 0x31) # the main window's title bar
 TRAY_BLUE = (0x2F, 0x8F, 0xD8)        # the tray picture's main colour
@@ -668,6 +670,9 @@ def scenario_status_notifier(x, program, home, out, **_):
                   "pixel %d: %s, expected %s" % (i, (r, g, b), (R, G, B)))
         check(bus.ask("title") == "title " + TITLE, "the item's title")
         check(bus.ask("menu") == "menu 1=Open 2=Quit", "the item's menu")
+        standard = "org.freedesktop.DBus.Properties org.freedesktop.DBus.Introspectable"
+        check(bus.ask("introspect") == "interfaces %s %s | %s %s" % (ITEM_INTERFACE, standard, MENU_INTERFACE, standard),
+              "the objects' introspection documents")
 
         # Closing hides to the tray: the item can bring the window back.
         click_close_button(x, window)

@@ -9,12 +9,15 @@ one a line, with one line on standard output each:
   icon PATH         -> "icon <width> <height>": writes the item's first pixmap (A R G B bytes) to PATH
   title             -> "title <text>"
   menu              -> "menu <id>=<label> ...": the item's menu, through com.canonical.dbusmenu
+  introspect        -> "interfaces <item's> | <menu's>": the interface names each object's
+                       Introspect document declares, read with xml.etree
   activate          -> "activated": calls the item's Activate
   click ID          -> "clicked": sends the menu a "clicked" event for item ID
   quit              -> ends
 Errors answer "error <text>"."""
 
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import dbus
 import dbus.service
@@ -85,6 +88,14 @@ def main():
             menu = bus.get_object(sender, path, introspect=False)
             _, (_, _, children) = menu.GetLayout(0, -1, dbus.Array([], signature="s"), dbus_interface=MENU)
             say("menu " + " ".join("%d=%s" % (c[0], c[1]["label"]) for c in children))
+        elif words[0] == "introspect":
+            sender, _ = watcher.items[-1]
+            path = item().Get(ITEM, "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
+            names = []
+            for proxy in (item(), bus.get_object(sender, path, introspect=False)):
+                document = ElementTree.fromstring(str(proxy.Introspect(dbus_interface=dbus.INTROSPECTABLE_IFACE)))
+                names.append(" ".join(i.get("name") for i in document.findall("interface")))
+            say("interfaces " + " | ".join(names))
         elif words[0] == "activate":
             item().Activate(0, 0, dbus_interface=ITEM)
             say("activated")

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace platform::tray
 {
@@ -20,10 +21,23 @@ constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* introspectableInterface = "org.freedesktop.DBus.Introspectable";
 constexpr int watcherTimeoutMs = 2000;
 
-constexpr const char* itemIntrospection = R"xml(<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
+// Both objects answer Introspect with their own interface followed by the two standard ones.
+constexpr const char* introspectionHead = R"xml(<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
 <node>
-  <interface name="org.kde.StatusNotifierItem">
+)xml";
+
+constexpr const char* introspectionTail = R"xml(  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+    <method name="GetAll"><arg type="s" direction="in"/><arg type="a{sv}" direction="out"/></method>
+  </interface>
+  <interface name="org.freedesktop.DBus.Introspectable">
+    <method name="Introspect"><arg type="s" direction="out"/></method>
+  </interface>
+</node>
+)xml";
+
+constexpr const char* itemInterfaceXml = R"xml(  <interface name="org.kde.StatusNotifierItem">
     <property name="Category" type="s" access="read"/>
     <property name="Id" type="s" access="read"/>
     <property name="Title" type="s" access="read"/>
@@ -47,20 +61,9 @@ constexpr const char* itemIntrospection = R"xml(<!DOCTYPE node PUBLIC "-//freede
     <signal name="NewTitle"/><signal name="NewIcon"/><signal name="NewToolTip"/>
     <signal name="NewStatus"><arg name="status" type="s"/></signal>
   </interface>
-  <interface name="org.freedesktop.DBus.Properties">
-    <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
-    <method name="GetAll"><arg type="s" direction="in"/><arg type="a{sv}" direction="out"/></method>
-  </interface>
-  <interface name="org.freedesktop.DBus.Introspectable">
-    <method name="Introspect"><arg type="s" direction="out"/></method>
-  </interface>
-</node>
 )xml";
 
-constexpr const char* menuIntrospection = R"xml(<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd">
-<node>
-  <interface name="com.canonical.dbusmenu">
+constexpr const char* menuInterfaceXml = R"xml(  <interface name="com.canonical.dbusmenu">
     <property name="Version" type="u" access="read"/>
     <property name="TextDirection" type="s" access="read"/>
     <property name="Status" type="s" access="read"/>
@@ -91,14 +94,6 @@ constexpr const char* menuIntrospection = R"xml(<!DOCTYPE node PUBLIC "-//freede
     </method>
     <signal name="LayoutUpdated"><arg type="u" name="revision"/><arg type="i" name="parent"/></signal>
   </interface>
-  <interface name="org.freedesktop.DBus.Properties">
-    <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
-    <method name="GetAll"><arg type="s" direction="in"/><arg type="a{sv}" direction="out"/></method>
-  </interface>
-  <interface name="org.freedesktop.DBus.Introspectable">
-    <method name="Introspect"><arg type="s" direction="out"/></method>
-  </interface>
-</node>
 )xml";
 
 /** The session bus's address, without starting a bus: the environment's, else the user's runtime
@@ -258,11 +253,14 @@ bool answerProperties (DBusConnection* connection, DBusMessage* message, const c
     return true;
 }
 
-bool answerIntrospection (DBusConnection* connection, DBusMessage* message, const char* xml)
+/** Answers Introspect with the object's own interface and the two standard ones. */
+bool answerIntrospection (DBusConnection* connection, DBusMessage* message, const char* interfaceXml)
 {
     if (! dbus_message_is_method_call (message, introspectableInterface, "Introspect"))
         return false;
 
+    const std::string document = std::string (introspectionHead) + interfaceXml + introspectionTail;
+    const char* xml = document.c_str();
     DBusMessage* reply = dbus_message_new_method_return (message);
     dbus_message_append_args (reply, DBUS_TYPE_STRING, &xml, DBUS_TYPE_INVALID);
     dbus_connection_send (connection, reply, nullptr);
@@ -496,7 +494,7 @@ void StatusNotifierItem::timerCallback()
 
 bool StatusNotifierItem::handleItemMessage (DBusMessage* message)
 {
-    if (answerIntrospection (connection, message, itemIntrospection)
+    if (answerIntrospection (connection, message, itemInterfaceXml)
         || answerProperties (connection, message, itemInterface, itemProperties (description)))
         return true;
 
@@ -519,7 +517,7 @@ bool StatusNotifierItem::handleItemMessage (DBusMessage* message)
 
 bool StatusNotifierItem::handleMenuMessage (DBusMessage* message)
 {
-    if (answerIntrospection (connection, message, menuIntrospection)
+    if (answerIntrospection (connection, message, menuInterfaceXml)
         || answerProperties (connection, message, menuInterface, menuProperties()))
         return true;
 

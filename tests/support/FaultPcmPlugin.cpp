@@ -5,6 +5,9 @@
 //   pcm.name { type mixora_fault [file "out.raw"] [limit BYTES] [control "name.control"] }
 //   pcm_type.mixora_fault { lib "<this library>" }
 //
+// Like a kernel card, a capture stream starts only on a read of at least its start threshold; the
+// reads here are taken to be of one period, so a threshold above the period never starts it.
+//
 // The control file holds "<serial> xrun" (an xrun at the next position update), "<serial> xrun-wait"
 // (one at the next wake-up) or "<serial> gone"; each new serial acts once.
 
@@ -35,6 +38,7 @@ struct FaultPcm
     long long written = 0;
 
     bool running = false;
+    snd_pcm_uframes_t startThreshold = 1;
     std::int64_t startedNs = 0;
     std::uint64_t creditedFrames = 0; // frames the clock has allowed since the start
     std::uint64_t position = 0;       // frames the card has moved since the start
@@ -94,6 +98,9 @@ int startCallback (snd_pcm_ioplug_t* io)
     auto& p = self (io);
     if (p.gone)
         return -ENODEV;
+    // The stream is started as far as the library knows, but the card never moves.
+    if (io->stream == SND_PCM_STREAM_CAPTURE && p.startThreshold > io->period_size)
+        return 0;
     p.running = true;
     p.startedNs = nowNs();
     p.creditedFrames = 0;
@@ -230,6 +237,14 @@ int pollRevents (snd_pcm_ioplug_t* io, struct pollfd* pfd, unsigned int nfds, un
     return 0;
 }
 
+int swParamsCallback (snd_pcm_ioplug_t* io, snd_pcm_sw_params_t* params)
+{
+    snd_pcm_uframes_t threshold = 1;
+    if (snd_pcm_sw_params_get_start_threshold (params, &threshold) >= 0)
+        self (io).startThreshold = threshold;
+    return 0;
+}
+
 int closeCallback (snd_pcm_ioplug_t* io)
 {
     auto* p = static_cast<FaultPcm*> (io->private_data);
@@ -250,6 +265,7 @@ const snd_pcm_ioplug_callback_t callbacks = [] {
     c.close = closeCallback;
     c.prepare = prepareCallback;
     c.poll_revents = pollRevents;
+    c.sw_params = swParamsCallback;
     return c;
 }();
 

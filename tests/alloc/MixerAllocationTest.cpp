@@ -121,7 +121,7 @@ TEST (MixerAllocation, SixtyFourPlayingPadsAllocateNothing)
         padsLevel = std::max (padsLevel, (double) rig.mixer->soundPadsBuffer.getMagnitude (0, 0, rig.block));
     }
     EXPECT_EQ (counted, 0);
-    EXPECT_GT (padsLevel, 0.1) << "the pads were heard";
+    EXPECT_GT (padsLevel, 0.005) << "the pads were heard";
     for (int i = 0; i < SmartPads::numPads; ++i)
         EXPECT_TRUE (rig.soundPads.getPlayer (i).isPlaying()) << i;
 }

@@ -15,6 +15,8 @@
 #include "StreamMix.h"
 #include "VoiceEffectSettings.h"
 
+#include <session/SessionMixer.h>
+
 #include <array>
 #include <atomic>
 #include <map>
@@ -39,7 +41,7 @@ class EffectsPads;
     taking no lock. The reconfiguration calls of MixerInterface change state the render reads without
     a lock of its own: only the aggregate device's rebuild makes them, while it holds its device-set
     lock, which the mix tick holds around each render. */
-class Mixer final : public MixerInterface
+class Mixer final : public MixerInterface, public SessionMixer
 {
 public:
     using InputStrips = MixBus::InputStrips;
@@ -63,15 +65,19 @@ public:
     bool gatherChannels (float* const* inputs, float* const* outputs) noexcept;
 
     /** Linear gain of an input strip; only the mixer's input types. */
-    void setInputLevel (MixerChannelTypeMixora input, float level);
+    void setInputLevel (MixerChannelTypeMixora input, float level) override;
     /** 1: the input meters read the metered mix's strip (post-fader); anything else the input strip. */
     void setMeterSource (MixerChannelTypeMixora input, int mode);
     /** The input's two meters (left, right), or null. */
     std::array<PeakMeterCell, 2>* getInputMeters (MixerChannelTypeMixora input);
     /** The bus of a mix, or null. */
-    MixBus* getMix (MixTypeMixora mix) const;
-    StreamMix& getStreamMix() const { return *streamMix; }
-    const InputStrips& getInputs() const noexcept { return inputs; }
+    MixBus* getMix (MixTypeMixora mix) const override;
+    StreamMix& getStreamMix() const override { return *streamMix; }
+    const InputStrips& getInputs() const noexcept override { return inputs; }
+    Controls getSessionControls() override
+    {
+        return { playbackMode, meteredMix, headphone1Mix, monitorMix, headphone1Mute, monitorMute };
+    }
     StereoDucker& getDucker() noexcept { return ducker; }
     const ExcludedInputs& getExcludedInputs() const noexcept { return excludedInputs; }
     MixMinusStereo& getChatMixMinus() noexcept { return *chatMixMinus; }

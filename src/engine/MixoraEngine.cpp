@@ -9,7 +9,10 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
       audioIODevices (audioSystem),
       firmwareUpdater (hidDevices, firmwareData),
       deviceSession (hidDevices, firmwareUpdater, isSuspended, CommsInputDevice::systemEndpoints (audioSystem)),
-      filePlayer (backgroundThread, formatManager, Player::direct, Player::defaultGain)
+      filePlayer (backgroundThread, formatManager, Player::direct, Player::defaultGain),
+      sessionDevices (deviceSession, hidDevices, audioSystem),
+      session (MixoraSession::Services { sessionDevices, nullptr, smartPads, uiMode, isSuspended, nullptr,
+                                         SystemInputDevice::systemEndpoints (audioSystem), {} })
 {
     audioIODevices.startTimer (AudioIODevices::pollIntervalMs);
     formatManager.registerFormat (new juce::WavAudioFormat(), true);

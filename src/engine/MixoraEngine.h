@@ -11,6 +11,7 @@
 #include <firmware/GenericFirmwareUpdater.h>
 #include <hid/HidDevices.h>
 #include <platform/audio/AlsaAudioSystem.h>
+#include <session/DeviceSessionAccess.h>
 #include <session/FilePlayer.h>
 #include <session/MixoraSession.h>
 #include <session/MixoraSmartPads.h>
@@ -57,6 +58,8 @@ private:
     juce::TimeSliceThread backgroundThread { "Mixora background" };
     FilePlayer filePlayer;
     MixoraSmartPads smartPads;
+    /** The mixer session's view of the device session and the registry. */
+    DeviceSessionAccess sessionDevices;
     MixoraSession session;
     FirmwareWatcher firmwareWatcher;
 

@@ -112,10 +112,23 @@ juce::File SoundPadAssigner::folderFor (bool console) const
     return consoleFolder != nullptr ? consoleFolder (smartPads.sessionUid.get()) : juce::File();
 }
 
+bool SoundPadAssigner::targetsAPad()
+{
+    // An index beyond the pads in use gives the model's shared default pad, which no job may change.
+    const int index = targetPad.get();
+    return index >= 0 && smartPads.getPad (index).getIndex() == index;
+}
+
 void SoundPadAssigner::assignFile (const juce::String& path)
 {
     if (running || targetPad.get() < 0)
         return;
+
+    if (! targetsAPad())
+    {
+        targetPad.set (-1);
+        return;
+    }
 
     const bool console = smartPads.sessionUid.get() != UID::invalid();
     const auto folder = folderFor (console);
@@ -174,6 +187,12 @@ void SoundPadAssigner::exportPadSound (const juce::String& folder)
     if (running || targetPad.get() < 0)
         return;
 
+    if (! targetsAPad())
+    {
+        targetPad.set (-1);
+        return;
+    }
+
     auto& pad = smartPads.getPad (targetPad.get());
     const juce::File source (pad.soundPath.get());
     const juce::File into (folder);
@@ -208,7 +227,7 @@ void SoundPadAssigner::exportPadSound (const juce::String& folder)
 
 bool SoundPadAssigner::fromMemory (const void* data, size_t size, const juce::String& name)
 {
-    if (running || targetPad.get() < 0 || ! isUsableFolder (soundsFolder))
+    if (running || ! targetsAPad() || ! isUsableFolder (soundsFolder))
         return false;
 
     // Whatever the pad held locally makes way for the new sound.
@@ -228,7 +247,7 @@ bool SoundPadAssigner::startJob (std::unique_ptr<juce::InputStream> stream, cons
 {
     const int padIndex = targetPad.get();
 
-    if (padIndex < 0 || running || jobState.load() != (int) State::idle)
+    if (! targetsAPad() || running || jobState.load() != (int) State::idle)
         return false;
 
     auto& pad = smartPads.getPad (padIndex);

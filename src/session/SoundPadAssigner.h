@@ -110,6 +110,7 @@ private:
     void postRemountRequest();
     void post (std::function<void (SoundPadAssigner&)> call);
 
+    bool targetsAPad();
     juce::File folderFor (bool console) const;
     void deletePreviousFile (int padIndex);
 

@@ -88,6 +88,18 @@ TEST_F (SoundPadAssignerTest, JobsThatDoNotStartLeaveThePadAsItWas)
     EXPECT_EQ (assigner->targetPad.get(), -1);
     EXPECT_TRUE (pads.getPad (1).soundPath.get().isEmpty());
     EXPECT_EQ (other.loadFileAsString(), "mine");
+
+    // A pad beyond those in use is no pad: the model's shared default pad stays untouched.
+    pads.range.set ({ 8, 4, 0, 1 });
+    assigner->targetPad.set (20);
+    assigner->assignFile (tone.getFullPathName());
+    EXPECT_FALSE (assigner->isRunning());
+    EXPECT_EQ (assigner->targetPad.get(), -1);
+    EXPECT_EQ (pads.getPad (20).mode.get(), Mode::none);
+    assigner->targetPad.set (20);
+    EXPECT_FALSE (assigner->fromMemory ("x", 1, "x.mp3"));
+    EXPECT_EQ (pads.getPad (20).mode.get(), Mode::none);
+    EXPECT_FALSE (sounds.file ("21").exists());
     EXPECT_TRUE (startedStates.empty());
 }
 

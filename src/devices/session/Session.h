@@ -61,6 +61,9 @@ public:
     /** The record's audio input is attached and held (both inputs of a two-input device; a console
         also needs its link ready). False without a record. */
     bool isInputReady (const UID& uid) const;
+    /** Whether the present device deviceId must take a firmware update: the check made at its
+        arrival, kept until it leaves or an update finishes (asked once when not yet known). */
+    bool isUpdateRequired (int deviceId) { return updateRequired (deviceId); }
     /** For a transmitter channel: whether its transmitter's firmware is older than the catalogue's. */
     bool isTransmitterFirmwareOutdated (const UID& uid) const;
     /** For a transmitter channel: whether its transmitter is reachable. */

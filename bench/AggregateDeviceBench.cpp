@@ -14,6 +14,8 @@
 #include <support/SimulatedVirtualDriver.h>
 #include <support/TemporaryHome.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -146,24 +148,17 @@ void mixTick (benchmark::State& state)
     std::int64_t now = 1'000'000'000;
     device.clockPass (now);
     const auto period = static_cast<std::int64_t> (device.getBlockSize()) * 10'000'000 / 48000;
-    std::vector<double> us;
-    us.reserve (1'000'000);
+    benchsupport::BlockTimes us (1'000'000);
     for (auto _ : state)
     {
         now += period;
         const auto start = PerformanceCounter::monotonic();
         benchmark::DoNotOptimize (device.clockPass (now));
-        if (us.size() < us.capacity())
-            us.push_back (static_cast<double> (PerformanceCounter::monotonic() - start) / 10.0);
+        us.add (static_cast<double> (PerformanceCounter::monotonic() - start) / 10.0);
     }
-    std::sort (us.begin(), us.end());
-    double sum = 0.0;
-    for (auto v : us)
-        sum += v;
     state.counters["slots"] = static_cast<double> (std::popcount (device.getActiveMask() & 0x7fu));
     state.counters["virtual_ids"] = static_cast<double> (std::popcount (device.getActiveMask() & 0x3f80u));
-    state.counters["mean_us"] = us.empty() ? 0.0 : sum / static_cast<double> (us.size());
-    state.counters["p99_us"] = us.empty() ? 0.0 : us[us.size() * 99 / 100];
+    us.report (state, "us", false);
 }
 
 /** The clock thread's way of waiting: sleep to each absolute deadline, one period apart; lateness in
@@ -171,24 +166,23 @@ void mixTick (benchmark::State& state)
 void clockLateness (benchmark::State& state)
 {
     const auto period = state.range (0) * 10'000'000 / 48000;
-    std::vector<double> late;
+    benchsupport::BlockTimes late (10'000);
     for (auto _ : state)
     {
-        late.clear();
+        late = benchsupport::BlockTimes (10'000);
         auto deadline = PerformanceCounter::monotonic() + period;
         for (int i = 0; i < 10'000; ++i)
         {
             const auto ns = deadline * 100;
             timespec t { static_cast<time_t> (ns / 1'000'000'000), static_cast<long> (ns % 1'000'000'000) };
             clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr);
-            late.push_back (static_cast<double> (PerformanceCounter::monotonic() - deadline) / 10.0);
+            late.add (static_cast<double> (PerformanceCounter::monotonic() - deadline) / 10.0);
             deadline += period;
         }
     }
-    std::sort (late.begin(), late.end());
-    state.counters["p50_us"] = late[late.size() / 2];
-    state.counters["p99_us"] = late[late.size() * 99 / 100];
-    state.counters["max_us"] = late.back();
+    state.counters["p50_us"] = late.percentile (0.5);
+    state.counters["p99_us"] = late.percentile (0.99);
+    state.counters["max_us"] = late.max();
 }
 } // namespace
 

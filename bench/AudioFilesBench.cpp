@@ -1,8 +1,11 @@
 // The MP3 writer and reader against LAME called directly on the same samples, and the file player and
-// its read-ahead against the framework's transport and interpolator on the same file, in one run.
+// its read-ahead against the framework's transport and interpolator on the same file, in one run; the
+// second of a pair to run reports "vs_reference", ours over theirs.
 #include <session/FilePlayer.h>
 #include <session/LAMEEncoderAudioFormat.h>
 #include <session/LAMEEncoderAudioFormatWriter.h>
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <lame/lame.h>
@@ -188,26 +191,14 @@ void randomSeek (benchmark::State& state)
 }
 
 /** Times one 240-frame block per iteration (after an untimed wait for the read-ahead) and reports the
-    mean and the 99th percentile. */
+    mean and the 99th percentile, beside the other side of the comparison of that name. */
 template <typename WaitForData, typename RenderBlock>
-void timeBlocks (benchmark::State& state, WaitForData&& waitForData, RenderBlock&& renderBlock)
+void timeBlocks (benchmark::State& state, const std::string& comparison, benchsupport::Side side, WaitForData&& waitForData,
+                 RenderBlock&& renderBlock)
 {
-    std::vector<double> nanoseconds;
-    nanoseconds.reserve (1 << 16);
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        waitForData();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        renderBlock();
-        nanoseconds.push_back (std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count());
-    }
-
-    std::sort (nanoseconds.begin(), nanoseconds.end());
-    state.counters["mean_ns"] = std::accumulate (nanoseconds.begin(), nanoseconds.end(), 0.0) / (double) nanoseconds.size();
-    state.counters["p99_ns"] = nanoseconds[(size_t) ((double) (nanoseconds.size() - 1) * 0.99)];
+    auto times = benchsupport::timeBlocksAfterWait (state, waitForData, renderBlock);
+    times.report (state, "ns", false);
+    benchsupport::compare (state, comparison, side, times.mean());
 }
 
 juce::File wavFile (double fileRate)
@@ -236,7 +227,7 @@ void renderFilePlayer (benchmark::State& state)
         player.play();
         juce::AudioBuffer<float> block (2, 240);
 
-        timeBlocks (state,
+        timeBlocks (state, "Player" + std::to_string (state.range (0)), benchsupport::Side::ours,
             [&]
             {
                 if (player.getPosition() > 48000u * 50)
@@ -272,7 +263,7 @@ void renderTransportSource (benchmark::State& state)
         juce::AudioBuffer<float> block (2, 240);
         juce::AudioSourceChannelInfo info (&block, 0, 240);
 
-        timeBlocks (state,
+        timeBlocks (state, "Player" + std::to_string (state.range (0)), benchsupport::Side::reference,
             [&]
             {
                 if (transport.getCurrentPosition() > 50.0)

@@ -1,6 +1,6 @@
 // One 240-frame stereo block at 48 kHz through each effect processor and through the JUCE processor of
 // the same kind, in the same run: compare the pairs' mean and p99 (counters "mean_ns", "p99_ns",
-// "max_ns" per block). The pitch effects are compared with SoundTouch called directly; the robot voice
+// "max_ns" per block; the second of a pair to run also reports "vs_reference", ours over theirs). The pitch effects are compared with SoundTouch called directly; the robot voice
 // reports ns per sample.
 
 #include <engine/CReverb.h>
@@ -17,57 +17,26 @@
 
 #include <SoundTouch.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
 {
+using benchsupport::Side;
+using benchsupport::timeBlocks;
+
 constexpr double rate = 48000.0;
 constexpr int frames = 240;
 
-juce::AudioBuffer<float> noiseBlock (float level = 0.3f)
-{
-    juce::AudioBuffer<float> b (2, frames);
-    std::mt19937 engine (3);
-    std::uniform_real_distribution<float> d (-level, level);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-            b.setSample (c, i, d (engine));
-    return b;
-}
-
-/** Times every block; reports mean, p99 and worst per block. */
-template <typename Block>
-void timeBlocks (benchmark::State& state, Block&& runOneBlock)
-{
-    std::vector<double> times;
-    times.reserve (1 << 20);
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        runOneBlock();
-        const auto end = std::chrono::steady_clock::now();
-        if (times.size() < times.capacity())
-            times.push_back (std::chrono::duration<double, std::nano> (end - start).count());
-    }
-    if (times.empty())
-        return;
-    std::sort (times.begin(), times.end());
-    double sum = 0.0;
-    for (double t : times)
-        sum += t;
-    state.counters["mean_ns"] = sum / (double) times.size();
-    state.counters["p99_ns"] = times[(size_t) ((double) (times.size() - 1) * 0.99)];
-    state.counters["max_ns"] = times.back();
-}
+juce::AudioBuffer<float> noiseBlock() { return benchsupport::noiseBlock (frames); }
 
 template <typename Fx>
-void runOurs (benchmark::State& state, Fx& fx)
+void runOurs (benchmark::State& state, const char* comparison, Fx& fx)
 {
     fx.prepareToPlay (rate, frames);
     auto source = noiseBlock();
@@ -75,7 +44,7 @@ void runOurs (benchmark::State& state, Fx& fx)
     juce::MidiBuffer midi;
     for (int i = 0; i < 400; ++i) // past the switch-on crossfade
         fx.processBlock (b, midi);
-    timeBlocks (state, [&] {
+    timeBlocks (state, comparison, Side::ours, [&] {
         b.makeCopyOf (source, true);
         fx.processBlock (b, midi);
         benchmark::DoNotOptimize (b.getReadPointer (0));
@@ -83,11 +52,11 @@ void runOurs (benchmark::State& state, Fx& fx)
 }
 
 template <typename Process>
-void runJuce (benchmark::State& state, juce::dsp::ProcessSpec, Process&& process)
+void runJuce (benchmark::State& state, const char* comparison, Process&& process)
 {
     auto source = noiseBlock();
     auto b = source;
-    timeBlocks (state, [&] {
+    timeBlocks (state, comparison, Side::reference, [&] {
         b.makeCopyOf (source, true);
         juce::dsp::AudioBlock<float> block (b);
         process (juce::dsp::ProcessContextReplacing<float> (block));
@@ -109,7 +78,7 @@ void Equaliser_Ours (benchmark::State& state)
 {
     StereoEq eq;
     designLowPass ((float) rate, 2000.0f, 0.7071f, eq.band().coefficients);
-    runOurs (state, eq);
+    runOurs (state, "Equaliser", eq);
 }
 
 void Equaliser_Juce (benchmark::State& state)
@@ -119,13 +88,13 @@ void Equaliser_Juce (benchmark::State& state)
     StereoIir iir;
     *iir.state = *juceCoefficients (k);
     iir.prepare (spec);
-    runJuce (state, spec, [&] (const auto& context) { iir.process (context); });
+    runJuce (state, "Equaliser", [&] (const auto& context) { iir.process (context); });
 }
 
 void Lowpass_Ours (benchmark::State& state)
 {
     StereoLowpass lp;
-    runOurs (state, lp);
+    runOurs (state, "Lowpass", lp);
 }
 
 void Lowpass_Juce (benchmark::State& state)
@@ -135,7 +104,7 @@ void Lowpass_Juce (benchmark::State& state)
     StereoIir iir;
     *iir.state = *juceCoefficients (k);
     iir.prepare (spec);
-    runJuce (state, spec, [&] (const auto& context) { iir.process (context); });
+    runJuce (state, "Lowpass", [&] (const auto& context) { iir.process (context); });
 }
 
 void Gate_Ours (benchmark::State& state)
@@ -143,7 +112,7 @@ void Gate_Ours (benchmark::State& state)
     GateSettings s;
     s.on.set (true);
     GateStereoDspProcess gate (s);
-    runOurs (state, gate);
+    runOurs (state, "Gate", gate);
 }
 
 void Gate_Juce (benchmark::State& state)
@@ -153,7 +122,7 @@ void Gate_Juce (benchmark::State& state)
     gate.setAttack (30.0f);
     gate.setRelease (200.0f);
     gate.prepare (spec);
-    runJuce (state, spec, [&] (const auto& context) { gate.process (context); });
+    runJuce (state, "Gate", [&] (const auto& context) { gate.process (context); });
 }
 
 void Ducker_Ours (benchmark::State& state)
@@ -167,7 +136,7 @@ void Ducker_Ours (benchmark::State& state)
     juce::MidiBuffer midi;
     for (int i = 0; i < 400; ++i)
         ducker.processBlock (side, midi);
-    timeBlocks (state, [&] {
+    timeBlocks (state, "Ducker", Side::ours, [&] {
         b.makeCopyOf (side, true);
         ducker.processBlock (side, midi);
         ducker.applyGain (b);
@@ -183,7 +152,7 @@ void Ducker_Juce (benchmark::State& state)
     compressor.setAttack (158.5f);
     compressor.setRelease (218.7f);
     compressor.prepare (spec);
-    runJuce (state, spec, [&] (const auto& context) { compressor.process (context); });
+    runJuce (state, "Ducker", [&] (const auto& context) { compressor.process (context); });
 }
 
 void Echo_Ours (benchmark::State& state)
@@ -191,7 +160,7 @@ void Echo_Ours (benchmark::State& state)
     PadEchoParams s;
     s.enabled.set (true);
     DelayAudioProcessor echo (s);
-    runOurs (state, echo);
+    runOurs (state, "Echo", echo);
 }
 
 /** The same echo built from JUCE's parts: the band-limiting sections, a linear-interpolating delay line
@@ -211,7 +180,7 @@ void Echo_Juce (benchmark::State& state)
     line.setDelay (9924.0f);
     juce::AudioBuffer<float> filtered (2, frames);
 
-    runJuce (state, spec, [&] (const juce::dsp::ProcessContextReplacing<float>& context) {
+    runJuce (state, "Echo", [&] (const juce::dsp::ProcessContextReplacing<float>& context) {
         auto& out = context.getOutputBlock();
         filtered.copyFrom (0, 0, out.getChannelPointer (0), frames);
         filtered.copyFrom (1, 0, out.getChannelPointer (1), frames);
@@ -237,7 +206,7 @@ void Reverb_Ours (benchmark::State& state)
     PadReverbParams s;
     s.enabled.set (true);
     auto reverb = std::make_unique<CReverb> (s);
-    runOurs (state, *reverb);
+    runOurs (state, "Reverb", *reverb);
 }
 
 void Reverb_Juce (benchmark::State& state)
@@ -249,7 +218,7 @@ void Reverb_Juce (benchmark::State& state)
     p.dryLevel = 1.0f;
     reverb.setParameters (p);
     reverb.prepare (spec);
-    runJuce (state, spec, [&] (const auto& context) { reverb.process (context); });
+    runJuce (state, "Reverb", [&] (const auto& context) { reverb.process (context); });
 }
 
 void Megaphone_Ours (benchmark::State& state)
@@ -257,7 +226,7 @@ void Megaphone_Ours (benchmark::State& state)
     PadDistortionParams s;
     s.enabled.set (true);
     MegaphoneAudioProcessor m (s);
-    runOurs (state, m);
+    runOurs (state, "Megaphone", m);
 }
 
 void Megaphone_Juce (benchmark::State& state)
@@ -268,7 +237,7 @@ void Megaphone_Juce (benchmark::State& state)
     *chain.get<2>().state = *juce::dsp::IIR::Coefficients<float>::makeLowPass (rate, 2900.0);
     *chain.get<3>().state = *juce::dsp::IIR::Coefficients<float>::makeHighPass (rate, 1075.0);
     chain.prepare (spec);
-    runJuce (state, spec, [&] (const auto& context) { chain.process (context); });
+    runJuce (state, "Megaphone", [&] (const auto& context) { chain.process (context); });
 }
 
 void PitchShift_Ours (benchmark::State& state)
@@ -276,7 +245,7 @@ void PitchShift_Ours (benchmark::State& state)
     PadPitchShiftParams s;
     s.enabled.set (true);
     PitchShiftAudioProcessor p (s);
-    runOurs (state, p);
+    runOurs (state, "PitchShift", p);
 }
 
 void VoiceDisguise_Ours (benchmark::State& state)
@@ -284,11 +253,11 @@ void VoiceDisguise_Ours (benchmark::State& state)
     PadVoiceDisguiseParams s;
     s.enabled.set (true);
     VoiceDisguiseAudioProcessor p (s);
-    runOurs (state, p);
+    runOurs (state, "VoiceDisguise", p);
 }
 
 /** SoundTouch with the same settings, fed and drained once per block, mono, copied to both channels. */
-void runSoundTouch (benchmark::State& state, float semitones)
+void runSoundTouch (benchmark::State& state, const char* comparison, float semitones)
 {
     soundtouch::SoundTouch st;
     st.setSampleRate (48000);
@@ -305,7 +274,7 @@ void runSoundTouch (benchmark::State& state, float semitones)
     auto source = noiseBlock();
     auto b = source;
     std::vector<float> out (frames);
-    timeBlocks (state, [&] {
+    timeBlocks (state, comparison, Side::reference, [&] {
         b.makeCopyOf (source, true);
         st.putSamples (b.getReadPointer (0), frames);
         st.receiveSamples (out.data(), frames);
@@ -315,15 +284,15 @@ void runSoundTouch (benchmark::State& state, float semitones)
     });
 }
 
-void PitchShift_SoundTouch (benchmark::State& state) { runSoundTouch (state, 7.0f); }
-void VoiceDisguise_SoundTouch (benchmark::State& state) { runSoundTouch (state, -7.0f); }
+void PitchShift_SoundTouch (benchmark::State& state) { runSoundTouch (state, "PitchShift", 7.0f); }
+void VoiceDisguise_SoundTouch (benchmark::State& state) { runSoundTouch (state, "VoiceDisguise", -7.0f); }
 
 void Robot_Ours (benchmark::State& state)
 {
     PadRobotParams s;
     s.enabled.set (true);
     VocoderStereo robot (s);
-    runOurs (state, robot);
+    runOurs (state, "Robot", robot);
     state.counters["ns_per_sample"] = benchmark::Counter ((double) frames * (double) state.iterations(),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

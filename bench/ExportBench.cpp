@@ -1,11 +1,14 @@
 // The export path against the libraries doing the same job alone, in one run: a 10-minute stereo take
 // normalised and encoded to MP3 at 192 kbit/s against LAME alone encoding the same samples; the
 // loudness measurement against libebur128 alone in every mode; the export limiter on 240-frame blocks
-// against the framework's limiter (mean and 99th percentile per block).
+// against the framework's limiter (mean and 99th percentile per block). The second of each pair to run
+// reports "vs_reference", ours over theirs.
 #include <session/AudioExporter.h>
 #include <session/LAMEEncoderAudioFormat.h>
 #include <session/Limiter.h>
 #include <support/MessageLoop.h>
+
+#include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
@@ -69,8 +72,10 @@ void exportTake (benchmark::State& state)
     juce::TimeSliceThread thread ("Mixora background");
     thread.startThread();
 
+    benchsupport::BlockTimes times (16);
     for (auto _ : state)
     {
+        const auto began = std::chrono::steady_clock::now();
         AudioExporter exporter (thread, formats);
         AudioExporter::ExportSettings s;
         s.extension = ".mp3";
@@ -88,6 +93,7 @@ void exportTake (benchmark::State& state)
         exporter.exportFinished.connect ([&] (AudioExporter::State) { finished = true; });
         exporter.startExport ({ job });
         testsupport::runMessageLoopUntil ([&] { return finished; }, 600000);
+        times.add (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
 
         state.PauseTiming();
         for (const auto& path : exporter.getOutputPaths())
@@ -95,6 +101,7 @@ void exportTake (benchmark::State& state)
         state.ResumeTiming();
     }
 
+    benchsupport::compare (state, "Export", benchsupport::Side::ours, times.mean());
     thread.stopThread (10000);
 }
 
@@ -104,8 +111,10 @@ void lameAlone (benchmark::State& state)
     const int n = t.samples.getNumSamples();
     std::vector<unsigned char> mp3 (1 << 20);
 
+    benchsupport::BlockTimes times (16);
     for (auto _ : state)
     {
+        const auto began = std::chrono::steady_clock::now();
         lame_global_flags* lame = lame_init();
         lame_set_in_samplerate (lame, (int) rate);
         lame_set_out_samplerate (lame, (int) rate);
@@ -127,7 +136,9 @@ void lameAlone (benchmark::State& state)
         const int bytes = lame_encode_flush (lame, mp3.data(), (int) mp3.size());
         out.write (mp3.data(), (size_t) std::max (0, bytes));
         lame_close (lame);
+        times.add (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
     }
+    benchsupport::compare (state, "Export", benchsupport::Side::reference, times.mean());
 }
 
 constexpr int modes = EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK;
@@ -138,8 +149,10 @@ void loudnessRecord (benchmark::State& state)
     const int n = 60 * (int) rate;   // one minute
     std::vector<float> scratch (2 * AudioExporter::blockSamples);
 
+    benchsupport::BlockTimes times (1 << 12);
     for (auto _ : state)
     {
+        const auto began = std::chrono::steady_clock::now();
         LoudnessRecord record (2, (unsigned long) rate, true);
         for (int start = 0; start < n; start += AudioExporter::blockSamples)
         {
@@ -153,7 +166,9 @@ void loudnessRecord (benchmark::State& state)
             record.addFrames (scratch.data(), (size_t) count);
         }
         benchmark::DoNotOptimize (record.measureIntegrated() + record.measurePeak());
+        times.add (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
     }
+    benchsupport::compare (state, "Loudness", benchsupport::Side::ours, times.mean());
 }
 
 void ebur128Alone (benchmark::State& state)
@@ -161,8 +176,10 @@ void ebur128Alone (benchmark::State& state)
     auto& t = take();
     const int n = 60 * (int) rate;
 
+    benchsupport::BlockTimes times (1 << 12);
     for (auto _ : state)
     {
+        const auto began = std::chrono::steady_clock::now();
         ebur128_state* meter = ebur128_init (2, (unsigned long) rate, modes);
         ebur128_set_channel (meter, 0, EBUR128_LEFT);
         ebur128_set_channel (meter, 1, EBUR128_RIGHT);
@@ -174,17 +191,18 @@ void ebur128Alone (benchmark::State& state)
         ebur128_true_peak (meter, 0, &truePeak);
         benchmark::DoNotOptimize (loudness + peak + truePeak);
         ebur128_destroy (&meter);
+        times.add (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
     }
+    benchsupport::compare (state, "Loudness", benchsupport::Side::reference, times.mean());
 }
 
 /** Runs process on 240-frame blocks of a loud take, reporting the mean and 99th percentile in ns. */
 template <typename Process>
-void limiterBlocks (benchmark::State& state, Process&& process)
+void limiterBlocks (benchmark::State& state, benchsupport::Side side, Process&& process)
 {
     auto& t = take();
     juce::AudioBuffer<float> block (2, 240);
-    std::vector<double> times;
-    times.reserve (1 << 20);
+    benchsupport::BlockTimes times;
     int position = 0;
 
     for (auto _ : state)
@@ -192,18 +210,10 @@ void limiterBlocks (benchmark::State& state, Process&& process)
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::multiply (block.getWritePointer (c), t.samples.getReadPointer (c, position), 12.0f, 240);
         position = (position + 240) % (t.samples.getNumSamples() - 240);
-
-        const auto begin = std::chrono::steady_clock::now();
-        process (block);
-        times.push_back (std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - begin).count());
+        times.time ([&] { process (block); });
     }
-
-    std::sort (times.begin(), times.end());
-    double sum = 0;
-    for (auto v : times)
-        sum += v;
-    state.counters["mean_ns"] = times.empty() ? 0 : sum / (double) times.size();
-    state.counters["p99_ns"] = times.empty() ? 0 : times[(size_t) ((double) times.size() * 0.99)];
+    times.report (state, "ns", false);
+    benchsupport::compare (state, "Limiter", side, times.mean());
 }
 
 void exportLimiter (benchmark::State& state)
@@ -211,7 +221,7 @@ void exportLimiter (benchmark::State& state)
     Limiter limiter;
     limiter.sampleRate.set (rate);
     limiter.numChannels.set (2);
-    limiterBlocks (state, [&] (juce::AudioBuffer<float>& b) { limiter.process (b); });
+    limiterBlocks (state, benchsupport::Side::ours, [&] (juce::AudioBuffer<float>& b) { limiter.process (b); });
 }
 
 void frameworkLimiter (benchmark::State& state)
@@ -220,7 +230,7 @@ void frameworkLimiter (benchmark::State& state)
     limiter.prepare ({ rate, 240, 2 });
     limiter.setThreshold (-1.0f);
     limiter.setRelease (50.0f);
-    limiterBlocks (state, [&] (juce::AudioBuffer<float>& b) {
+    limiterBlocks (state, benchsupport::Side::reference, [&] (juce::AudioBuffer<float>& b) {
         juce::dsp::AudioBlock<float> audio (b);
         limiter.process (juce::dsp::ProcessContextReplacing<float> (audio));
     });

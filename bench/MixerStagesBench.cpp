@@ -2,7 +2,7 @@
 // JUCE in the same run: a level stage with a running ramp against juce::dsp::Gain ramping over the same
 // time, a settled one against AudioBuffer::applyGain, and a stereo strip, a bus summing fourteen strips
 // and a mix-minus output against the same copies and sums written with FloatVectorOperations. Counters
-// "mean_ns", "p99_ns" and "max_ns" per block.
+// "mean_ns", "p99_ns" and "max_ns" per block, and "vs_reference" (ours over theirs) on the second of a pair.
 #include <engine/InputChannelStrip.h>
 #include <engine/Mix.h>
 #include <engine/MixMinusStereo.h>
@@ -11,56 +11,24 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <random>
 #include <vector>
 
 namespace
 {
+using benchsupport::timeBlocks;
+
 constexpr double rate = 48000.0;
 constexpr int frames = 240;
 constexpr int inputCount = 14;
 
 using FVO = juce::FloatVectorOperations;
 
-juce::AudioBuffer<float> noiseBlock (unsigned seed, float level = 0.3f)
-{
-    juce::AudioBuffer<float> b (2, frames);
-    std::mt19937 engine (seed);
-    std::uniform_real_distribution<float> d (-level, level);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < frames; ++i)
-            b.setSample (c, i, d (engine));
-    return b;
-}
-
-/** Times every block; reports mean, p99 and worst per block. */
-template <typename Block>
-void timeBlocks (benchmark::State& state, Block&& runOneBlock)
-{
-    std::vector<double> times;
-    times.reserve (1 << 20);
-    for (auto _ : state)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        runOneBlock();
-        const auto end = std::chrono::steady_clock::now();
-        if (times.size() < times.capacity())
-            times.push_back (std::chrono::duration<double, std::nano> (end - start).count());
-    }
-    if (times.empty())
-        return;
-    std::sort (times.begin(), times.end());
-    double sum = 0.0;
-    for (double t : times)
-        sum += t;
-    state.counters["mean_ns"] = sum / (double) times.size();
-    state.counters["p99_ns"] = times[(size_t) ((double) (times.size() - 1) * 0.99)];
-    state.counters["max_ns"] = times.back();
-}
+juce::AudioBuffer<float> noiseBlock (unsigned seed) { return benchsupport::noiseBlock (frames, seed); }
 
 /** The engine's parameters and fourteen input strips (types 0 to 12 and 16) holding noise. */
 struct Rig
@@ -115,7 +83,7 @@ void LevelRamp_Ours (benchmark::State& state)
     const auto source = noiseBlock (7);
     auto b = source;
     bool high = false;
-    timeBlocks (state, [&] {
+    timeBlocks (state, "LevelRamp", benchsupport::Side::ours, [&] {
         b.makeCopyOf (source, true);
         high = ! high;
         stage.level.set (high ? 0.8f : 0.2f);   // keeps the ramp running
@@ -132,7 +100,7 @@ void LevelRamp_JuceGain (benchmark::State& state)
     const auto source = noiseBlock (7);
     auto b = source;
     bool high = false;
-    timeBlocks (state, [&] {
+    timeBlocks (state, "LevelRamp", benchsupport::Side::reference, [&] {
         b.makeCopyOf (source, true);
         high = ! high;
         gain.setGainLinear (high ? 0.8f : 0.2f);
@@ -152,7 +120,7 @@ void LevelSettled_Ours (benchmark::State& state)
     auto b = source;
     for (int k = 0; k < 10; ++k)
         stage.process (b);
-    timeBlocks (state, [&] {
+    timeBlocks (state, "LevelSettled", benchsupport::Side::ours, [&] {
         b.makeCopyOf (source, true);
         stage.process (b);
     });
@@ -163,7 +131,7 @@ void LevelSettled_ApplyGain (benchmark::State& state)
 {
     const auto source = noiseBlock (7);
     auto b = source;
-    timeBlocks (state, [&] {
+    timeBlocks (state, "LevelSettled", benchsupport::Side::reference, [&] {
         b.makeCopyOf (source, true);
         b.applyGain (0.5f);
     });
@@ -174,7 +142,7 @@ void StereoStrip_Ours (benchmark::State& state)
 {
     SettledMix r;
     auto& strip = *r.mix.getStrip (MixerChannelTypeMixora::mic4);
-    timeBlocks (state, [&] { strip.render (r.scratch); });
+    timeBlocks (state, "StereoStrip", benchsupport::Side::ours, [&] { strip.render (r.scratch); });
     benchmark::DoNotOptimize (strip.outputBuffer.getReadPointer (0));
 }
 
@@ -192,14 +160,14 @@ void StereoStrip_VectorOps (benchmark::State& state)
 {
     const auto in = noiseBlock (3);
     juce::AudioBuffer<float> pre (2, frames), out (2, frames);
-    timeBlocks (state, [&] { stripByHand (in, pre, out); });
+    timeBlocks (state, "StereoStrip", benchsupport::Side::reference, [&] { stripByHand (in, pre, out); });
     benchmark::DoNotOptimize (out.getReadPointer (0));
 }
 
 void Bus_Ours (benchmark::State& state)
 {
     SettledMix r;
-    timeBlocks (state, [&] { r.mix.process (frames); });
+    timeBlocks (state, "Bus", benchsupport::Side::ours, [&] { r.mix.process (frames); });
     benchmark::DoNotOptimize (r.mix.bus.getReadPointer (0));
 }
 
@@ -213,7 +181,7 @@ void Bus_VectorOps (benchmark::State& state)
         out.emplace_back (2, frames);
     }
     juce::AudioBuffer<float> bus (2, frames);
-    timeBlocks (state, [&] {
+    timeBlocks (state, "Bus", benchsupport::Side::reference, [&] {
         for (int k = 0; k < inputCount; ++k)
             stripByHand (in[(size_t) k], pre[(size_t) k], out[(size_t) k]);
         for (int c = 0; c < 2; ++c)
@@ -238,7 +206,7 @@ void MixMinus_Ours (benchmark::State& state)
     juce::AudioBuffer<float> out (2, frames);
     for (int k = 0; k < 100; ++k)
         minus.processMix (r.mix, T::mic1, out, frames);
-    timeBlocks (state, [&] { minus.processMix (r.mix, T::mic1, out, frames); });
+    timeBlocks (state, "MixMinus", benchsupport::Side::ours, [&] { minus.processMix (r.mix, T::mic1, out, frames); });
     benchmark::DoNotOptimize (out.getReadPointer (0));
 }
 
@@ -252,7 +220,7 @@ void MixMinus_VectorOps (benchmark::State& state)
     }
     const auto bus = noiseBlock (99);
     juce::AudioBuffer<float> sum (2, frames), out (2, frames);
-    timeBlocks (state, [&] {
+    timeBlocks (state, "MixMinus", benchsupport::Side::reference, [&] {
         for (int c = 0; c < 2; ++c)
         {
             float* s = sum.getWritePointer (c);

@@ -5,6 +5,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,24 +50,9 @@ juce::File padFile (int index)
 template <typename Wait, typename Render>
 void timeBlocks (benchmark::State& state, int blockSize, Wait&& wait, Render&& render)
 {
-    std::vector<double> ns;
-    ns.reserve (1 << 16);
-
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        wait();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        render();
-        ns.push_back (std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count());
-    }
-
-    std::sort (ns.begin(), ns.end());
-    const double mean = std::accumulate (ns.begin(), ns.end(), 0.0) / (double) ns.size();
-    state.counters["mean_ns"] = mean;
-    state.counters["p99_ns"] = ns[(size_t) ((double) (ns.size() - 1) * 0.99)];
-    state.counters["block_fraction"] = mean / ((double) blockSize / rate * 1.0e9);
+    auto times = benchsupport::timeBlocksAfterWait (state, wait, render);
+    times.report (state, "ns", false);
+    state.counters["block_fraction"] = times.mean() / ((double) blockSize / rate * 1.0e9);
 }
 
 /** 64 local sound pads, each on its file. */

@@ -7,6 +7,22 @@ namespace
 // Resampled frames are gathered here and written to the ring in runs, so a card buffer costs a few
 // index updates rather than one per frame.
 constexpr int chunkFrames = 256;
+
+// The proportional step alone needs 1440 samples of fill error to hold a card 1000 ppm off the
+// clock, more than a slow capture card or a fast render card can leave below the target. So the step
+// works around a centre ratio that learns what the card needs: it follows the slope of the average
+// fill (a rising fill means the ratio is off by that much, in samples per block) and, slowly, the
+// ratio itself, which takes the remaining error out of the fill. Gains per controller step, chosen
+// by simulation so that a card 1000 ppm off either way settles at 240 and 480 frames without ringing.
+constexpr double centreFromRatio = 5.0e-4;
+constexpr double centreFromSlope = 5.0e-4;
+
+// A skip-ahead or trim threshold in frames, capped where a ring of ringFrames frames can still take
+// one more block: at 480 frames seven blocks (or five) are more than the ring holds.
+int cutThreshold (int blocks, int frames, int ringFrames)
+{
+    return std::min (blocks * frames, ringFrames - frames);
+}
 } // namespace
 
 AggregateDevice::Fifo::Fifo() : SampleRing (2) {}
@@ -18,7 +34,10 @@ void AggregateDevice::Fifo::reset (double rate)
     overflowFrames.store (0, std::memory_order_relaxed);
     minFill = 4096.0f;
     avgFill = 0.0f;
+    avgFillStep = 0.0f;
+    shortfall = 0.0f;
     ratio.store (1.0, std::memory_order_relaxed);
+    centreRatio = 1.0;
     sampleRate = rate;
     resampler.reset (1.0f);
     deviceName = {};
@@ -32,7 +51,9 @@ void AggregateDevice::Fifo::reset (double rate)
 void AggregateDevice::Fifo::updateFillStatistics (float t) noexcept
 {
     minFill = t < minFill ? t : 0.99f * minFill + 0.00999999f * t;
+    const auto before = avgFill;
     avgFill = avgFill > 1.0f ? 0.999f * avgFill + 0.0009999871f * t : t;
+    avgFillStep = before > 1.0f ? avgFill - before : 0.0f;
 }
 
 void AggregateDevice::Fifo::updateRatio (double x, bool render) noexcept
@@ -40,21 +61,39 @@ void AggregateDevice::Fifo::updateRatio (double x, bool render) noexcept
     const auto r = ratio.load (std::memory_order_relaxed);
     const auto c = r * sampleRate * 30.0;
     const auto held = static_cast<double> (avgFill) - x + c;
-    const auto target = render ? held / c : c / held;
-    ratio.store (std::clamp (0.99 * r + 0.01 * target, minRatio, maxRatio), std::memory_order_relaxed);
+    const auto target = centreRatio * (render ? held / c : c / held);
+    const auto stepped = std::clamp (0.99 * r + 0.01 * target, minRatio, maxRatio);
+    ratio.store (stepped, std::memory_order_relaxed);
+
+    // The target is 2.5 blocks, so a block holds x / 2.5 samples. A capture ring fills when its
+    // ratio is too high, a render ring when its ratio is too low.
+    const auto slope = static_cast<double> (avgFillStep) * 2.5 / std::max (x, 1.0);
+    centreRatio += centreFromRatio * (stepped - centreRatio) + (render ? slope : -slope) * centreFromSlope;
+    centreRatio = std::clamp (centreRatio, minRatio, maxRatio);
 }
+
 
 void AggregateDevice::Fifo::driftStep (int frames, bool reconfiguring) noexcept
 {
-    updateFillStatistics (static_cast<float> (estimatedFill()));
-    updateRatio (2.5 * frames, false);
+    // A read that comes up short leaves a block of silence pending, and the ring refills by that
+    // block without the card delivering it: a card too slow for the clock then keeps the ring near
+    // the target through an underrun every few seconds, and the controller never sees it. The
+    // shortfall is remembered, fading at the average's own rate, and counted against the fill.
+    const auto blockSamples = frames * std::max (channels, 1);
+    if (getFill() < blockSamples)
+        shortfall += static_cast<float> (blockSamples);
+    updateFillStatistics (std::max (static_cast<float> (estimatedFill()) - shortfall, 0.0f));
+    shortfall *= 0.999f;
+    // The target is 2.5 blocks of the ring's own samples: counted in frames it is 1.25 blocks of a
+    // stereo ring, less than the fill estimate's phase term can add, and the reads run dry.
+    updateRatio (2.5 * blockSamples, false);
     skipAheadCapture (frames, reconfiguring);
 }
 
 void AggregateDevice::Fifo::skipAheadCapture (int frames, bool reconfiguring) noexcept
 {
     const auto queued = getFill() / ringChannels;
-    if (queued >= frames * (reconfiguring ? 3 : 7))
+    if (queued >= cutThreshold (reconfiguring ? 3 : 7, frames, capacity / ringChannels))
         skippedSamples.fetch_add (skip ((queued - frames * (reconfiguring ? 2 : 3)) * channels), std::memory_order_relaxed);
 }
 
@@ -151,7 +190,7 @@ void AggregateDevice::Fifo::render (float* samples, unsigned count) noexcept
     updateRatio (2.5 * ringSamples, true);
 
     const auto lowest = static_cast<int> (minFill);
-    if (lowest >= 7 * ringSamples)
+    if (lowest >= cutThreshold (7, ringSamples, capacity))
         skippedSamples.fetch_add (skip ((lowest - 3 * ringSamples) & ~1), std::memory_order_relaxed);
 
     // Where the frames go on the card: a pair, one channel (a one-channel card), or nothing.

@@ -41,17 +41,21 @@ public:
     /** One controller step towards holding targetOffset samples on average. */
     void updateRatio (double targetOffset, bool render) noexcept;
     /** The clock's drift control on a capture ring, once per block of frames before it is read: fill
-        statistics, ratio (holding 2.5 blocks) and skip-ahead. */
+        statistics, ratio (holding 2.5 blocks of the ring's samples) and skip-ahead. */
     void driftStep (int frames, bool reconfiguring) noexcept;
     /** The clock's skip-ahead on a capture ring: cuts 7 queued blocks (3 while reconfiguring) of
-        frames back to 3 (2). */
+        frames back to 3 (2); where 7 blocks do not fit, a ring too full for one more block is cut. */
     void skipAheadCapture (int frames, bool reconfiguring) noexcept;
 
     double getRatio() const noexcept { return ratio.load (std::memory_order_relaxed); }
     void setRatio (double r) noexcept { ratio.store (r, std::memory_order_relaxed); }
     float getMinFill() const noexcept { return minFill; }
     float getAvgFill() const noexcept { return avgFill; }
-    void setAvgFill (float value) noexcept { avgFill = value; }
+    void setAvgFill (float value) noexcept
+    {
+        avgFill = value;
+        avgFillStep = 0.0f;
+    }
     int getSkippedSamples() const noexcept { return skippedSamples.load (std::memory_order_relaxed); }
     int getOverflowFrames() const noexcept { return overflowFrames.load (std::memory_order_relaxed); }
 
@@ -74,8 +78,11 @@ private:
     std::atomic<int> skippedSamples { 0 };
     std::atomic<int> overflowFrames { 0 };
     std::atomic<double> ratio { 1.0 };
+    double centreRatio = 1.0; // the ratio the card has needed, learned slowly; the controller's side only
     double sampleRate = 48000.0;
     float minFill = 4096.0f;
     float avgFill = 0.0f;
+    float avgFillStep = 0.0f; // the last statistics step's change of avgFill
+    float shortfall = 0.0f;   // capture: samples of silence recent short reads stood in for (clock side)
     LinearResampler resampler;
 };

@@ -37,7 +37,7 @@ void Bypassable::updateBypass()
 
 void Bypassable::settleBypass()
 {
-    const float t = bypassRamp.target.value;
+    const float t = bypassRamp.audioTarget();
 
     if (std::abs (t - bypassRamp.current) > 0.001f)
         return;

@@ -45,13 +45,13 @@ float runRamp (DezipperControlBase::Pair c, float t, float g, const float* inL, 
 
 void DezipperControl::ramp (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    current = runRamp (coefficients(), target.value, current, inL, inR, outL, outR, n,
+    current = runRamp (coefficients(), audioTarget(), current, inL, inR, outL, outR, n,
                        [] (float& o, float v) { o = v; });
 }
 
 void DezipperControl::rampAdd (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept
 {
-    current = runRamp (coefficients(), target.value, current, inL, inR, outL, outR, n,
+    current = runRamp (coefficients(), audioTarget(), current, inL, inR, outL, outR, n,
                        [] (float& o, float v) { o += v; });
 }
 
@@ -85,7 +85,7 @@ void DezipperControl::copyByState (const juce::AudioBuffer<float>& src, juce::Au
             const int n = std::min (dst.getNumSamples(), src.getNumSamples());
             if (dst.getNumChannels() >= 2 && src.getNumChannels() >= 2)
                 for (int c = 0; c < 2; ++c)
-                    dst.copyFrom (c, 0, src.getReadPointer (c), n, target.value);
+                    dst.copyFrom (c, 0, src.getReadPointer (c), n, audioTarget());
             break;
         }
     }
@@ -102,7 +102,7 @@ void DezipperControl::rampInPlace (juce::AudioBuffer<float>& buffer) noexcept
 
 bool DezipperControl::isFinished() const noexcept
 {
-    return std::abs (target.value - current) <= 0.001f;
+    return std::abs (audioTarget() - current) <= 0.001f;
 }
 
 void DezipperControl::retarget (float g)

@@ -10,8 +10,8 @@
     the stereo copy and in-place forms the mix stages use.
 
     One ramp step per sample: while target differs from current, current = c1 * current + c0 * target.
-    The coefficient pair is read once per buffer (one 64-bit atomic load); target is a plain float with
-    one writer (the stage's owner), current is the audio thread's. */
+    The coefficient pair is read once per buffer (one 64-bit atomic load); target has one writer (the
+    stage's owner) and reaches the ramp through the base's atomic copy; current is the audio thread's. */
 class DezipperControl : public DezipperControlBase
 {
 public:
@@ -46,7 +46,7 @@ public:
     /** |target - current| <= 0.001: the ramp has ended (tested once per buffer, never snapped). */
     bool isFinished() const noexcept;
     /** The state a finished ramp leaves its stage in: steady unless the target is 0. */
-    LevelState settledState() const noexcept { return target.value != 0.0f ? steady : silent; }
+    LevelState settledState() const noexcept { return audioTarget() != 0.0f ? steady : silent; }
     /** Sets the target property to g when it differs (a NaN always differs). */
     void retarget (float g);
 

@@ -5,8 +5,9 @@
 #include <cstring>
 
 DezipperControlBase::DezipperControlBase (LocalProperty<double>* rate, float initial)
-    : target (initial), current (initial), sampleRate (rate)
+    : target (initial), current (initial), sampleRate (rate), sharedTarget (initial)
 {
+    targetConnection = target.changed.connect ([this] (float t) { sharedTarget.store (t, std::memory_order_relaxed); });
     setSampleRate (sampleRate->value);
 }
 
@@ -47,7 +48,7 @@ DezipperControlBase::Pair DezipperControlBase::coefficients() const noexcept
 
 void DezipperControlBase::process (const float* inL, const float* inR, float* outL, float* outR, int n)
 {
-    const float t = target.value;
+    const float t = audioTarget();
 
     if (current != t)
     {
@@ -69,7 +70,7 @@ void DezipperControlBase::process (const float* inL, const float* inR, float* ou
 
 void DezipperControlBase::process (const float* in, float* out, int n)
 {
-    const float t = target.value;
+    const float t = audioTarget();
 
     if (current != t)
     {

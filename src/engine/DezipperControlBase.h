@@ -9,7 +9,9 @@
     current = c1 * current + c0 * target.
 
     The coefficient pair is one 64-bit atomic word, written by `updateCoefficients` on any thread and
-    read by the audio thread, so it is never seen torn. target and current have one writer each. */
+    read by the audio thread, so it is never seen torn. target has one writer, often the message
+    thread: each value it takes is copied into an atomic, and the side that runs the ramp reads that
+    copy (audioTarget). current is the audio thread's. */
 class DezipperControlBase
 {
 public:
@@ -29,10 +31,11 @@ public:
     /** One step of the ramp (nothing once it has reached its target); returns the new current value. */
     float step() noexcept
     {
-        if (current != target.value)
+        const float t = audioTarget();
+        if (current != t)
         {
             const auto c = coefficients();
-            current = c.c1 * current + c.c0 * target.value;
+            current = c.c1 * current + c.c0 * t;
         }
         return current;
     }
@@ -43,6 +46,8 @@ public:
     };
 
     Pair coefficients() const noexcept;
+    /** target as the ramp's own thread sees it. */
+    float audioTarget() const noexcept { return sharedTarget.load (std::memory_order_relaxed); }
 
     LocalProperty<int> stepDivisor { 1 };   // the rate is divided by it in the coefficient formula
     LocalProperty<float> target;            // the value the ramp moves to
@@ -52,4 +57,6 @@ public:
 private:
     LocalProperty<double>* sampleRate;
     std::atomic<std::uint64_t> packed { 0 };
+    std::atomic<float> sharedTarget;                // target's latest value, for the ramp's thread
+    sigslot::scoped_connection targetConnection;
 };

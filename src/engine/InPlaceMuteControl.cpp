@@ -18,7 +18,7 @@ InPlaceMuteControl::InPlaceMuteControl (LocalProperty<double>& sampleRate, doubl
 void InPlaceMuteControl::onMuteChanged (bool m)
 {
     const float b = m ? 0.0f : 1.0f;
-    const float a = ramp.target.value;
+    const float a = ramp.audioTarget();
 
     ramp.retarget (b);
 
@@ -34,7 +34,7 @@ void InPlaceMuteControl::onMuteChanged (bool m)
 void InPlaceMuteControl::checkFadeEnd()
 {
     if (ramp.isFinished())
-        state.set (ramp.target.value != 0.0f ? MuteControl::On : MuteControl::Off);
+        state.set (ramp.audioTarget() != 0.0f ? MuteControl::On : MuteControl::Off);
 }
 
 void InPlaceMuteControl::process (juce::AudioBuffer<float>& buffer) noexcept

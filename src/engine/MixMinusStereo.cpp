@@ -142,7 +142,7 @@ void MixMinusStereo::processChat (const juce::AudioBuffer<float>& chatBus, const
         return;
 
     const auto c = crossfadeRamp.coefficients();
-    const float t = crossfadeRamp.target.value;
+    const float t = crossfadeRamp.audioTarget();
     const float k = c.c0 * t;
     auto* const* out = output.getArrayOfWritePointers();
 

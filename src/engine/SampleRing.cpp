@@ -172,7 +172,9 @@ int SampleRing::skip (int samples) noexcept
 
 void SampleRing::trim (int frames, bool reconfiguring)
 {
+    // At 480 frames five stereo blocks are more than the ring holds: then a ring too full for one
+    // more block is trimmed.
     const auto queued = getFill() / ringChannels;
-    if (queued >= frames * (reconfiguring ? 3 : 5))
+    if (queued >= std::min (frames * (reconfiguring ? 3 : 5), capacity / ringChannels - frames))
         skip ((queued - 2 * frames) * ringChannels);
 }

@@ -48,7 +48,8 @@ public:
     /** The fill, plus the samples the producer should have added since its last write when it wrote
         within the last two periods. */
     int estimatedFill() const noexcept;
-    /** Keeps two blocks when five (three while reconfiguring) or more are queued. */
+    /** Keeps two blocks when five (three while reconfiguring) or more are queued, or when the ring
+        has no room for one more block. */
     void trim (int frames, bool reconfiguring);
     /** Drops up to samples queued samples, never more than the ring holds; returns the count dropped. */
     int skip (int samples) noexcept;

@@ -27,7 +27,7 @@ void SourceSelectControl::select (const juce::AudioBuffer<float>& first, const j
             return;
 
         const auto c = ramp.coefficients();
-        const float t = ramp.target.value;
+        const float t = ramp.audioTarget();
         const float k = c.c0 * t;
         float g = ramp.current;
         const float* a0 = first.getReadPointer (0);

@@ -32,7 +32,7 @@ void StereoLevelControl::process (juce::AudioBuffer<float>& buffer) noexcept
 
         default:
             for (int ch = 0; ch < std::min (2, buffer.getNumChannels()); ++ch)
-                buffer.applyGain (ch, 0, buffer.getNumSamples(), ramp.target.value);
+                buffer.applyGain (ch, 0, buffer.getNumSamples(), ramp.audioTarget());
             break;
     }
 }

@@ -14,22 +14,24 @@ std::int64_t simulatedTime() { return simulatedNow; }
 using Fifo = AggregateDevice::Fifo;
 
 /** A card at cardRate against the 48000 Hz clock, in simulated time: the card delivers (capture) or
-    asks for (render) blocks of its own frames on its own clock, the clock takes or gives a block of
-    frames every period and, for capture, runs the drift control step first. */
+    asks for (render) blocks of its own frames on its own clock, earlyBy of a period ahead of the
+    clock's own, the clock takes or gives a block of frames every period and, for capture, runs the
+    drift control step first. */
 struct CardRun
 {
     bool render;
     double cardRate;
     int frames;
     int cardChannels = 2;
+    double earlyBy = 0.0;
 
     Fifo fifo;
     std::int64_t period = 0;
     int underruns = 0;
     int cuts = 0;
 
-    CardRun (bool isRender, double rate, int blockFrames, int channels = 2)
-        : render (isRender), cardRate (rate), frames (blockFrames), cardChannels (channels)
+    CardRun (bool isRender, double rate, int blockFrames, int channels = 2, double early = 0.0)
+        : render (isRender), cardRate (rate), frames (blockFrames), cardChannels (channels), earlyBy (early)
     {
         PerformanceCounter::setSource (&simulatedTime);
         simulatedNow = 0;
@@ -52,7 +54,7 @@ struct CardRun
 
         while (true)
         {
-            const auto nextCard = static_cast<std::int64_t> (static_cast<double> (cardBuffers + 1) * cardPeriod);
+            const auto nextCard = static_cast<std::int64_t> ((static_cast<double> (cardBuffers + 1) - earlyBy) * cardPeriod);
             const auto nextClock = (clockBlocks + 1) * period;
             const auto next = std::min (nextCard, nextClock);
             if (next > end)
@@ -102,8 +104,9 @@ struct CardRun
 };
 } // namespace
 
-// A card 1000 ppm off the clock: the controller settles on the ratio that matches it, and from then
-// on no block is cut, dropped or short.
+// A card 1000 ppm off the clock either way, at either block size, or delivering its blocks half a
+// period before the clock reads them: the controller settles on the ratio that matches the card, and
+// from then on no block is cut, dropped or short.
 TEST (DriftControl, CardsOffTheClockSettleAndThenDropNothing)
 {
     struct Case
@@ -111,19 +114,29 @@ TEST (DriftControl, CardsOffTheClockSettleAndThenDropNothing)
         const char* name;
         bool render;
         double cardRate;
+        int frames;
+        double earlyBy = 0.0;
     };
     const Case cases[] = {
-        { "capture card 1000 ppm fast", false, 48048.0 },
-        { "render card 1000 ppm slow", true, 47952.0 },
+        { "capture card 1000 ppm fast", false, 48048.0, 240 },
+        { "capture card 1000 ppm slow", false, 47952.0, 240 },
+        { "render card 1000 ppm slow", true, 47952.0, 240 },
+        { "render card 1000 ppm fast", true, 48048.0, 240 },
+        { "capture card half a period early", false, 48000.0, 240, 0.5 },
+        { "capture card 1000 ppm slow, half a period early", false, 47952.0, 240, 0.5 },
+        { "capture card 1000 ppm fast at 480 frames", false, 48048.0, 480 },
+        { "capture card 1000 ppm slow at 480 frames", false, 47952.0, 480 },
+        { "render card 1000 ppm slow at 480 frames", true, 47952.0, 480 },
+        { "render card 1000 ppm fast at 480 frames", true, 48048.0, 480 },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        CardRun run (c.render, c.cardRate, 240);
-        run.runTo (60.0);
+        CardRun run (c.render, c.cardRate, c.frames, 2, c.earlyBy);
+        run.runTo (120.0);
         EXPECT_NEAR (run.fifo.getRatio(), 48000.0 / c.cardRate, 2e-4);
         run.clearCounts();
-        run.runTo (150.0);
+        run.runTo (180.0);
         EXPECT_EQ (run.cuts, 0);
         EXPECT_EQ (run.underruns, 0);
         EXPECT_EQ (run.overflows(), 0);

@@ -27,14 +27,20 @@ constexpr double pi = 3.14159265358979323846;
 /** The real mixer over the real pad engines and an aggregate device whose clock the test replaces:
     each block the test fills the capture pointers of the device's map and calls the render itself.
     Slot 0 holds a stereo microphone that listens on headphone 1, slot 1 one on headphone 2; the
-    virtual system (7), chat (8) and music (9) inputs are in use. */
+    virtual system (7), chat (8) and music (9) inputs are in use. With monitorCard, a render-only card
+    is the monitor output (id 15). */
 struct MixerFixture
 {
-    MixerFixture()
+    explicit MixerFixture (bool monitorCard = false)
     {
         formats.registerFormat (new juce::WavAudioFormat(), true);
         cards.addCard (0, "Mic A", keyMic, 2, 2);
         cards.addCard (1, "Mic B", keyMic2, 2, 2);
+        if (monitorCard)
+        {
+            cards.addCard (2, "Monitor", "/sys/devices/usb1/1-3", 0, 2);
+            settings.outputDevice.set ("Monitor, USB Audio");
+        }
         hid[0xa] = info (keyMic);
         hid[0xb] = info (keyMic2);
         session.makerDevice (0, 0xa, 2, 3, 0);

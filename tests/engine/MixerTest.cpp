@@ -307,3 +307,93 @@ TEST (MixerRender, FadesAndDuckingSpareTheKey)
     pad.active = false;
     EXPECT_TRUE (rig.mixer->getDucker().bypassed.get());
 }
+
+// muteAllInputs takes every input out of every output along the input strips' gain ramps, and gives
+// them back.
+TEST (MixerRender, MuteAllInputsSilencesEveryOutputAndGivesItBack)
+{
+    MixerFixture rig;
+    rig.renderBlocks (30);
+    const int n = rig.block;
+    const int outputs[] = { 0, 1, 8, 13 };
+
+    rig.mixer->muteAllInputs = true;
+    rig.renderBlocks (20);   // 200 ms: well past the ramps
+    for (int id : outputs)
+        for (int c : { 0, 1 })
+            EXPECT_LT (rms (rig.outputOf (id, c), n), 0.25 * 1.0e-3) << "60 dB down: output " << id << " channel " << c;
+
+    rig.mixer->muteAllInputs = false;
+    rig.renderBlocks (20);
+    EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 1000.0), 0.25, 0.01);
+    EXPECT_NEAR (toneLevel (rig.outputOf (13, 1), n, 300.0), 0.25, 0.01);
+    EXPECT_NEAR (toneLevel (rig.outputOf (1, 0), n, 1000.0), 0.25, 0.01);
+}
+
+// A back-channel pad crossfades STREAM to the voice-free sum (the virtual playback channels and the
+// pads): the microphones and chat leave it, music stays; the other outputs keep their mixes.
+TEST (MixerRender, BackChannelPadSendsTheVoiceFreeSumToTheStream)
+{
+    MixerFixture rig;
+    rig.signal = [] (int id, int i) -> float {
+        const double f = id == 0 ? 1000.0 : id == 8 ? 300.0 : id == 9 ? 500.0 : 0.0;
+        return f > 0.0 ? 0.25f * (float) std::sin (2.0 * pi * f * i / 48000.0) : 0.0f;
+    };
+    rig.renderBlocks (30);
+    const int n = rig.block;
+
+    auto& pad = rig.pads.getPad (5);
+    pad.mode = SmartPad::ModeType::mixerAction;
+    pad.mixerAction = SmartPad::MixerActionType::backChannel;
+    pad.active = true;
+    ASSERT_TRUE (rig.mixerPads.backChannelActive.get());
+    rig.renderBlocks (10);
+    EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 500.0), 0.25, 0.01) << "music stays on the stream";
+    EXPECT_LT (toneLevel (rig.outputOf (13, 0), n, 1000.0), 1.0e-4) << "the microphone leaves it";
+    EXPECT_LT (toneLevel (rig.outputOf (13, 1), n, 300.0), 1.0e-4) << "chat leaves it";
+    EXPECT_NEAR (toneLevel (rig.outputOf (1, 0), n, 1000.0), 0.25, 0.01) << "headphone 2 keeps its mix";
+
+    pad.active = false;
+    ASSERT_FALSE (rig.mixerPads.backChannelActive.get());
+    rig.renderBlocks (10);
+    EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 1000.0), 0.25, 0.01) << "the microphone is back";
+}
+
+// MONITOR, on an output card of its own: the monitor mix, its mute, another mix selected for it, and
+// the listen bus only while it hears headphone 1's mix.
+TEST (MixerRender, MonitorOutputFollowsItsMixMuteAndListen)
+{
+    MixerFixture rig (true);
+    ASSERT_NE (rig.entry (15), nullptr) << "the monitor output is mapped";
+    rig.signal = [] (int id, int i) -> float {
+        const double f = id == 0 ? 1000.0 : id == 8 ? 300.0 : id == 9 ? 500.0 : 0.0;
+        return f > 0.0 ? 0.25f * (float) std::sin (2.0 * pi * f * i / 48000.0) : 0.0f;
+    };
+    rig.mixer->getInputs().at (MixerChannelTypeMixora::mic1)->subtractInMixMinus = true;
+    rig.mixer->getMix (MixTypeMixora::monitor)->getStrip (MixerChannelTypeMixora::chat)->level = 0.5f;
+    rig.renderBlocks (30);
+    const int n = rig.block;
+    const auto monitor = [&] (double f) { return toneLevel (rig.outputOf (15, 0), n, f); };
+
+    EXPECT_NEAR (monitor (1000.0), 0.25, 0.01) << "the monitor mix: the microphone";
+    EXPECT_NEAR (monitor (300.0), 0.125, 0.01) << "chat at the monitor mix's level";
+
+    rig.mixer->monitorMute = true;
+    rig.renderBlocks (10);
+    EXPECT_LT (rms (rig.outputOf (15, 0), n), 1.0e-6);
+    rig.mixer->monitorMute = false;
+
+    // Headphone 1's mix, and with it the listen bus while a channel is listened to.
+    rig.mixer->monitorMix = MixTypeMixora::headphone1;
+    rig.renderBlocks (3);
+    EXPECT_NEAR (monitor (300.0), 0.25, 0.01) << "headphone 1's mix hears chat at unity";
+    rig.mixer->getStreamMix().getStrip (MixerChannelTypeMixora::music)->listen = true;
+    rig.renderBlocks (3);
+    EXPECT_NEAR (monitor (500.0), 0.25, 0.01) << "MONITOR follows the listen";
+    EXPECT_LT (monitor (300.0), 0.001);
+
+    rig.mixer->monitorMix = MixTypeMixora::monitor;
+    rig.renderBlocks (3);
+    EXPECT_NEAR (monitor (300.0), 0.125, 0.01) << "its own mix again, listen or not";
+    EXPECT_NEAR (monitor (1000.0), 0.25, 0.01);
+}

@@ -96,21 +96,26 @@ TEST (SampleRing, UnderrunsSilenceCleaningAndCutBack)
     }
 }
 
+// At 480 frames five stereo blocks do not fit in the ring: a ring without room for one more block
+// (more than 1568 frames) is trimmed instead.
 TEST (SampleRing, TrimKeepsTwoBlocksOnceFiveOrThreeAreQueued)
 {
     struct Case
     {
-        int queuedBlocks;
+        int frames;
+        int queuedFrames;
         bool reconfiguring;
         int keptFrames;
     };
-    const Case cases[] = { { 4, false, 4 * 240 }, { 5, false, 480 }, { 2, true, 480 }, { 3, true, 480 }, { 8, false, 480 } };
+    const Case cases[] = { { 240, 4 * 240, false, 4 * 240 }, { 240, 5 * 240, false, 480 }, { 240, 2 * 240, true, 480 },
+                           { 240, 3 * 240, true, 480 },      { 240, 8 * 240, false, 480 }, { 480, 1568, false, 960 },
+                           { 480, 1567, false, 1567 },       { 480, 3 * 480, true, 960 },  { 480, 2048, false, 960 } };
     for (const auto& c : cases)
     {
         SampleRing ring (2);
-        writeFrames (ring, c.queuedBlocks * 240, 0.2f, 0.2f);
-        ring.trim (240, c.reconfiguring);
-        EXPECT_EQ (ring.getFill() / 2, c.keptFrames) << c.queuedBlocks << " blocks, reconfiguring " << c.reconfiguring;
+        writeFrames (ring, c.queuedFrames, 0.2f, 0.2f);
+        ring.trim (c.frames, c.reconfiguring);
+        EXPECT_EQ (ring.getFill() / 2, c.keptFrames) << c.queuedFrames << " frames of " << c.frames << ", reconfiguring " << c.reconfiguring;
     }
 }
 
@@ -191,12 +196,14 @@ TEST (AggregateDeviceFifo, RatioStepsOnePercentTowardsWhatTheFillAsks)
     fifo.updateRatio (600.0, false);
     EXPECT_NEAR (fifo.getRatio(), 1.005 - 0.01 * 0.005, 1e-12);
 
-    // A full ring holds the capture ratio just below 1; the render ratio just above.
-    fifo.setRatio (1.0);
+    // A full ring holds the capture ratio just below 1; the render ratio just above. (Each check on a
+    // fresh controller: it also learns the ratio the card needs.)
+    fifo.reset (48000.0);
     fifo.setAvgFill (4096.0f);
     fifo.updateRatio (600.0, false);
     EXPECT_NEAR (fifo.getRatio(), 0.99 + 0.01 * 1'440'000.0 / (4096.0 - 600.0 + 1'440'000.0), 1e-12);
-    fifo.setRatio (1.0);
+    fifo.reset (48000.0);
+    fifo.setAvgFill (4096.0f);
     fifo.updateRatio (600.0, true);
     EXPECT_NEAR (fifo.getRatio(), 0.99 + 0.01 * (4096.0 - 600.0 + 1'440'000.0) / 1'440'000.0, 1e-12);
 
@@ -217,16 +224,23 @@ TEST (AggregateDeviceFifo, CaptureSkipAheadCutsSevenBlocksToThreeOrThreeToTwo)
         bool reconfiguring;
         int keptBlocks;
     };
-    const Case cases[] = { { 7, false, 3 }, { 6, false, 6 }, { 3, true, 2 }, { 2, true, 2 }, { 8, true, 2 } };
-    for (const auto& c : cases)
+    for (const int frames : { 240, 480 })
     {
-        Fifo fifo;
-        fifo.reset (48000.0);
-        fifo.channels = 2;
-        writeFrames (fifo, c.queuedBlocks * 240, 0.1f, -0.1f);
-        fifo.skipAheadCapture (240, c.reconfiguring);
-        EXPECT_EQ (fifo.getFill(), c.keptBlocks * 480) << c.queuedBlocks << " blocks, reconfiguring " << c.reconfiguring;
-        EXPECT_EQ (fifo.getSkippedSamples(), (c.queuedBlocks - c.keptBlocks) * 480);
+        // Seven blocks of 480 do not fit: there, a ring too full for one more block (more than 1568
+        // frames) is cut.
+        const Case cases[] = { { 7, false, 3 }, { 6, false, 6 }, { 3, true, 2 }, { 2, true, 2 }, { 8, true, 2 } };
+        const Case at480[] = { { 4, false, 3 }, { 3, false, 3 }, { 3, true, 2 }, { 2, true, 2 } };
+        for (const auto& c : frames == 240 ? std::vector<Case> (std::begin (cases), std::end (cases))
+                                           : std::vector<Case> (std::begin (at480), std::end (at480)))
+        {
+            Fifo fifo;
+            fifo.reset (48000.0);
+            fifo.channels = 2;
+            writeFrames (fifo, c.queuedBlocks * frames, 0.1f, -0.1f);
+            fifo.skipAheadCapture (frames, c.reconfiguring);
+            EXPECT_EQ (fifo.getFill(), c.keptBlocks * 2 * frames) << c.queuedBlocks << " blocks of " << frames << ", reconfiguring " << c.reconfiguring;
+            EXPECT_EQ (fifo.getSkippedSamples(), (c.queuedBlocks - c.keptBlocks) * 2 * frames);
+        }
     }
 }
 
@@ -251,6 +265,22 @@ TEST (AggregateDeviceFifo, RenderSkipAheadDropsWholeFrames)
         EXPECT_GT (out[2 * f], 0.0f) << f;
         EXPECT_LT (out[2 * f + 1], 0.0f) << f;
     }
+}
+
+// At 480 frames seven blocks of 960 ring samples do not fit: a full ring, with no room for one more
+// block, is cut back to three blocks.
+TEST (AggregateDeviceFifo, RenderSkipAheadActsAt480Frames)
+{
+    Fifo fifo;
+    fifo.reset (48000.0);
+    fifo.deviceChannels = 2;
+    fifo.channels = 2;
+    writeFrames (fifo, 2048, 0.5f, -0.5f);
+
+    std::vector<float> out (960, 0.0f);
+    Fifo::renderCallback (out.data(), 960, 1.0, &fifo);
+    EXPECT_GE (fifo.getMinFill(), 4095.0f);
+    EXPECT_EQ (fifo.getSkippedSamples(), (static_cast<int> (fifo.getMinFill()) - 3 * 960) & ~1);
 }
 
 // Ring channels written onto the card: a pair where the card has room, one channel on a one-channel

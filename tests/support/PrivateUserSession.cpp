@@ -7,6 +7,16 @@
 
 namespace testsupport
 {
+namespace
+{
+const PrivateUserSession* live = nullptr;
+} // namespace
+
+const PrivateUserSession* PrivateUserSession::current()
+{
+    return live;
+}
+
 PrivateUserSession::PrivateUserSession()
 {
     std::string pattern = "/tmp/mixora-test-XXXXXX";
@@ -19,6 +29,7 @@ PrivateUserSession::PrivateUserSession()
     root = juce::File (juce::String (pattern));
     ::mkdir (getHome().getFullPathName().toRawUTF8(), 0700);
     ::mkdir (getRuntimeFolder().getFullPathName().toRawUTF8(), 0700);
+    ::mkdir (getTemporaryFolder().getFullPathName().toRawUTF8(), 0700);
 
     ::setenv ("HOME", getHome().getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_RUNTIME_DIR", getRuntimeFolder().getFullPathName().toRawUTF8(), 1);
@@ -26,10 +37,13 @@ PrivateUserSession::PrivateUserSession()
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                               "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE" })
         ::unsetenv (name);
+    live = this;
 }
 
 PrivateUserSession::~PrivateUserSession()
 {
+    if (live == this)
+        live = nullptr;
     root.deleteRecursively();
 }
 } // namespace testsupport

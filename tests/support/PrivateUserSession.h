@@ -16,6 +16,11 @@ public:
 
     juce::File getHome() const { return root.getChildFile ("home"); }
     juce::File getRuntimeFolder() const { return root.getChildFile ("run"); }
+    /** A folder for the tests' own temporary files, removed with the session. */
+    juce::File getTemporaryFolder() const { return root.getChildFile ("tmp"); }
+
+    /** The session this process runs in, or null. */
+    static const PrivateUserSession* current();
 
 private:
     juce::File root;

@@ -54,8 +54,10 @@ bool configure (snd_pcm_t* pcm, snd_pcm_format_t fmt, unsigned rate, unsigned ch
     snd_pcm_sw_params_set_avail_min (pcm, sw, periodFrames);
     snd_pcm_uframes_t buffer = 0;
     snd_pcm_hw_params_get_buffer_size (hw, &buffer);
-    // Render starts once its queue is full; capture starts with the first read.
-    snd_pcm_sw_params_set_start_threshold (pcm, sw, buffer);
+    // Render starts once its queue is full. A capture stream starts on a read that asks for at least
+    // the threshold, and ours ask for one period: a threshold of one frame starts it with the first.
+    const bool capture = snd_pcm_stream (pcm) == SND_PCM_STREAM_CAPTURE;
+    snd_pcm_sw_params_set_start_threshold (pcm, sw, capture ? 1 : buffer);
     return snd_pcm_sw_params (pcm, sw) >= 0;
 }
 } // namespace
@@ -145,8 +147,16 @@ AlsaPcm::Transfer AlsaPcm::transfer (std::uint8_t* bytes, int timeoutMs)
             const int w = snd_pcm_wait (pcm, timeoutMs);
             if (w == 0)
                 return Transfer::timedOut;
-            if (w < 0 && (isGone (w) || snd_pcm_recover (pcm, w, 1) < 0))
-                return Transfer::gone;
+            if (w < 0)
+            {
+                if (isGone (w))
+                    return Transfer::gone;
+                // An xrun can be seen first by the wait: it counts as much as one seen by a transfer.
+                if (w == -EPIPE || w == -ESTRPIPE)
+                    xruns.fetch_add (1, std::memory_order_relaxed);
+                if (snd_pcm_recover (pcm, w, 1) < 0)
+                    return Transfer::gone;
+            }
             continue;
         }
         if (n == -EPIPE || n == -ESTRPIPE)

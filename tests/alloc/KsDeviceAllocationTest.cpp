@@ -1,0 +1,68 @@
+#include "AllocationCounter.h"
+
+#include <engine/KsCaptureDevice.h>
+#include <engine/KsRenderDevice.h>
+
+#include <support/NullPcms.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using platform::audio::AlsaPcm;
+using platform::audio::DataFlow;
+
+namespace
+{
+/** Notes, on the worker's own thread, how many allocations that thread had made: at the tenth call (the
+    warm-up is behind it) and at the latest. */
+struct ThreadAllocations
+{
+    std::atomic<int> calls { 0 };
+    std::atomic<long> afterWarmUp { -1 };
+    std::atomic<long> latest { -1 };
+
+    static void callback (float* samples, unsigned count, double, void* context)
+    {
+        auto& self = *static_cast<ThreadAllocations*> (context);
+        for (unsigned i = 0; i < count; ++i)
+            samples[i] = samples[i] * 0.5f;
+        const long now = allocationcounter::onThisThread();
+        if (self.calls.fetch_add (1) == 10)
+            self.afterWarmUp.store (now);
+        self.latest.store (now);
+    }
+};
+} // namespace
+
+// A second of streaming on a paced render card and an unpaced file capture: neither worker thread
+// allocates once it runs.
+TEST (KsDeviceAllocation, WorkersAllocateNothingWhileStreaming)
+{
+    testsupport::NullPcms pcms;
+    pcms.file ("in.raw").replaceWithData (std::vector<char> (48000 * 2 * 3).data(), 48000 * 2 * 3);
+
+    std::string error;
+    auto renderPcm = AlsaPcm::open ("mixora_render", DataFlow::render, 48000, 2, 240, error);
+    ASSERT_NE (renderPcm, nullptr) << error;
+    auto capturePcm = AlsaPcm::open ("mixora_capture", DataFlow::capture, 48000, 2, 240, error);
+    ASSERT_NE (capturePcm, nullptr) << error;
+
+    ThreadAllocations render, capture;
+    KsRenderDevice renderDevice (std::move (renderPcm), &ThreadAllocations::callback, &render);
+    KsCaptureDevice captureDevice (std::move (capturePcm), &ThreadAllocations::callback, &capture);
+    renderDevice.restart();
+    captureDevice.restart();
+    std::this_thread::sleep_for (std::chrono::seconds (1));
+    renderDevice.stop();
+    captureDevice.stop();
+
+    for (const auto* probe : { &render, &capture })
+    {
+        SCOPED_TRACE (probe == &render ? "render" : "capture");
+        ASSERT_GE (probe->calls.load(), 100) << "a second of buffers past the warm-up";
+        EXPECT_EQ (probe->latest.load() - probe->afterWarmUp.load(), 0);
+    }
+}

@@ -15,6 +15,7 @@
 #include <lame/lame.h>
 
 #include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +66,10 @@ Take& take()
 
 void exportTake (benchmark::State& state)
 {
+    // The exporter posts its progress and its end to the message thread: this thread, made so before
+    // the exporter's worker could make itself the message thread by posting first.
+    juce::MessageManager::getInstance();
+
     auto& t = take();
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);

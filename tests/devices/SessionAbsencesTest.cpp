@@ -333,9 +333,9 @@ protected:
         object->targetDeviceId.set (transmitter.id);   // reads the serial from the transmitter
         tx = object.get();
         ASSERT_EQ (tx->volumeSerial.get(), 0x00C0FFEEu);
+        // In place of the object the session made (which reads nothing back); the creation has
+        // connected the record's mass-storage state to the session's switch already.
         record->device = std::move (object);
-        // The connection the creation code makes.
-        record->wireless.massStorageState.changed.connect ([this] (MassStorageState) { session->onMassStorageStateChanged (0); });
 
         fixture.addMount ("tx", "loop1");
         const auto image = fixture.deviceNodes().getChildFile ("loop1").getFullPathName();

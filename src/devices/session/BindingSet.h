@@ -157,8 +157,19 @@ public:
                 s.second (device, record);
     }
 
-    void bind (CommsTargeteable& device, DeviceState& record) const override { bindTyped (dynamic_cast<Device&> (device), record); }
-    void unbind (CommsTargeteable& device, DeviceState& record) const override { unbindTyped (dynamic_cast<Device&> (device), record); }
+    // An object of another family than the set's binds nothing and unbinds nothing (no exception
+    // leaves a creation or a release).
+    void bind (CommsTargeteable& device, DeviceState& record) const override
+    {
+        if (auto* typed = dynamic_cast<Device*> (&device))
+            bindTyped (*typed, record);
+    }
+
+    void unbind (CommsTargeteable& device, DeviceState& record) const override
+    {
+        if (auto* typed = dynamic_cast<Device*> (&device))
+            unbindTyped (*typed, record);
+    }
 
     const std::vector<std::pair<Action, Action>>& getSteps() const { return steps; }
 

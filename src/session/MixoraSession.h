@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CachedDevice.h"
 #include "ChannelUID.h"
 #include "SessionDeviceAccess.h"
 #include "SessionMixer.h"
@@ -130,16 +131,6 @@ public:
 
         /** The connections of the present binding; replaced by each binding. */
         std::vector<sigslot::scoped_connection> bindings;
-    };
-
-    /** The processing switches remembered for a source that left its slot. */
-    struct CachedDevice
-    {
-        bool compressorOn = true;
-        bool noiseGateOn = false;
-        bool veylaExciterOn = true;
-        bool dunmorOn = true;
-        bool operator== (const CachedDevice&) const = default;
     };
 
     /** What the session is built with; everything referred to must outlive it. */

@@ -87,6 +87,9 @@ public:
                 return std::make_unique<LoggingEndpoint> (r, t, c, written);
             },
             &volumes);
+        // The drive watch would take records for the fixture's console volume at its own times; these
+        // tests are about the objects and their bindings, so every record is taken by an arrival.
+        session->stopTimer (Session::driveWatchTimerId);
         listChanged.connect (session->deviceListChanged);
         channelsAdded.connect (session->transmitterChannelAdded);
         channelsRemoved.connect (session->transmitterChannelRemoved);

@@ -191,10 +191,14 @@ bool isWaveSafeForFrameworkReader (const juce::File& file)
             if (in.read (block.getData(), (int) block.getSize()) != (int) block.getSize())
                 return false;
 
-            const auto* text = static_cast<const char*> (block.getData());
-            const auto size = (int) strnlen (text, block.getSize());
-            if (! juce::CharPointer_UTF8::isValidString (text, size) || ! isXmlSafeToParse (juce::String::fromUTF8 (text, size), 64))
-                return false;
+            // An empty chunk holds no text to check (and its block has no memory to read).
+            if (block.getSize() > 0)
+            {
+                const auto* text = static_cast<const char*> (block.getData());
+                const auto size = (int) strnlen (text, block.getSize());
+                if (! juce::CharPointer_UTF8::isValidString (text, size) || ! isXmlSafeToParse (juce::String::fromUTF8 (text, size), 64))
+                    return false;
+            }
         }
 
         if (end <= position)

@@ -43,55 +43,40 @@ bool loadRecordingMeta (PodcastsContent::Item& item, juce::String path)
         return false;
     const juce::File file (path);
 
-    std::string text;
-    const auto result = XmlArchiveFile::read (file, text);
-    if (result == XmlArchiveFile::ReadResult::missing)
+    PodcastsContent::Item loaded;
+    if (XmlArchiveFile::load (file, [&loaded] (std::istream& in) {
+        cereal::XMLInputArchive ar (in);
+        std::int32_t version = 0;   // read and not used: every version holds the same entry
+        std::uint32_t uid = 0, colour = 0;
+        std::int64_t creation = 0;
+        std::string name, filePath;
+
+        const bool present = readNextNode (ar, [&] {
+            read (ar, "version", version);
+            read (ar, "uid", uid);
+            read (ar, "name", name);
+            read (ar, "path", filePath);
+            read (ar, "colour", colour);
+            read (ar, "duration", loaded.duration);
+            read (ar, "multichannel", loaded.multichannel);
+            read (ar, "creation", creation);
+        });
+        if (! present)
+            throw MissingElement ("empty root");
+        for (const auto* t : { &name, &filePath })
+            if (! juce::CharPointer_UTF8::isValidString (t->data(), (int) t->size()))
+                throw cereal::Exception ("a text that is not UTF-8");
+
+        loaded.uid = uid;
+        loaded.name = juce::String::fromUTF8 (name.data(), (int) name.size());
+        loaded.path = juce::String::fromUTF8 (filePath.data(), (int) filePath.size());
+        loaded.colour = colour;
+        loaded.creation = creation;
+    }) != XmlArchiveFile::ReadResult::read)
         return false;
 
-    if (result == XmlArchiveFile::ReadResult::read)
-    {
-        try
-        {
-            std::istringstream in (std::move (text));
-            cereal::XMLInputArchive ar (in);
-            PodcastsContent::Item loaded;
-            std::int32_t version = 0;   // read and not used: every version holds the same entry
-            std::uint32_t uid = 0, colour = 0;
-            std::int64_t creation = 0;
-            std::string name, filePath;
-
-            const bool present = readNextNode (ar, [&] {
-                read (ar, "version", version);
-                read (ar, "uid", uid);
-                read (ar, "name", name);
-                read (ar, "path", filePath);
-                read (ar, "colour", colour);
-                read (ar, "duration", loaded.duration);
-                read (ar, "multichannel", loaded.multichannel);
-                read (ar, "creation", creation);
-            });
-            if (! present)
-                throw MissingElement ("empty root");
-            for (const auto* t : { &name, &filePath })
-                if (! juce::CharPointer_UTF8::isValidString (t->data(), (int) t->size()))
-                    throw cereal::Exception ("a text that is not UTF-8");
-
-            loaded.uid = uid;
-            loaded.name = juce::String::fromUTF8 (name.data(), (int) name.size());
-            loaded.path = juce::String::fromUTF8 (filePath.data(), (int) filePath.size());
-            loaded.colour = colour;
-            loaded.creation = creation;
-            item = loaded;
-            return true;
-        }
-        catch (const std::exception& e)
-        {
-            XmlArchiveFile::logFailure (file, e.what());
-        }
-    }
-
-    XmlArchiveFile::keepDamagedCopy (file);
-    return false;
+    item = loaded;
+    return true;
 }
 
 juce::String getStereoMixRecordingName()

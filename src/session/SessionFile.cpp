@@ -290,29 +290,15 @@ bool loadSessionData (SessionData& data, std::string path)
         return false;
     const juce::File file (name);
 
-    std::string text;
-    const auto result = XmlArchiveFile::read (file, text);
-    if (result == XmlArchiveFile::ReadResult::missing)
-        return false;
+    SessionData loaded;
+    const auto result = XmlArchiveFile::load (file, [&loaded] (std::istream& in) {
+        InArchive archive (in);
+        readSession (archive, loaded);
+    });
 
     if (result == XmlArchiveFile::ReadResult::read)
-    {
-        try
-        {
-            std::istringstream in (std::move (text));
-            InArchive archive (in);
-            SessionData loaded;
-            readSession (archive, loaded);
-            data = std::move (loaded);
-            return true;
-        }
-        catch (const std::exception& e)
-        {
-            XmlArchiveFile::logFailure (file, e.what());
-        }
-    }
-
-    XmlArchiveFile::keepDamagedCopy (file);
-    data = SessionData();
-    return false;
+        data = std::move (loaded);
+    else if (result == XmlArchiveFile::ReadResult::refused)
+        data = SessionData();
+    return result == XmlArchiveFile::ReadResult::read;
 }

@@ -176,29 +176,15 @@ bool loadSmartPads (SmartPadDataArray& pads, std::string path)
         return false;
     const juce::File file (name);
 
-    std::string text;
-    const auto result = XmlArchiveFile::read (file, text);
-    if (result == XmlArchiveFile::ReadResult::missing)
-        return false;
+    auto loaded = std::make_unique<SmartPadDataArray>();
+    const auto result = XmlArchiveFile::load (file, [&loaded] (std::istream& in) {
+        InArchive archive (in);
+        readPads (archive, *loaded);
+    });
 
     if (result == XmlArchiveFile::ReadResult::read)
-    {
-        try
-        {
-            std::istringstream in (std::move (text));
-            InArchive archive (in);
-            auto loaded = std::make_unique<SmartPadDataArray>();
-            readPads (archive, *loaded);
-            pads = *loaded;
-            return true;
-        }
-        catch (const std::exception& e)
-        {
-            XmlArchiveFile::logFailure (file, e.what());
-        }
-    }
-
-    XmlArchiveFile::keepDamagedCopy (file);
-    pads = SmartPadDataArray();
-    return false;
+        pads = *loaded;
+    else if (result == XmlArchiveFile::ReadResult::refused)
+        pads = SmartPadDataArray();
+    return result == XmlArchiveFile::ReadResult::read;
 }

@@ -1,5 +1,7 @@
 #include "XmlArchiveFile.h"
 
+#include <sstream>
+
 #include "XmlNesting.h"
 
 namespace XmlArchiveFile
@@ -68,5 +70,29 @@ void keepDamagedCopy (const juce::File& file)
 void logFailure (const juce::File& file, const juce::String& reason)
 {
     juce::Logger::writeToLog ("Cannot load " + file.getFullPathName() + ": " + reason);
+}
+ReadResult load (const juce::File& file, const std::function<void (std::istream&)>& parse)
+{
+    std::string text;
+    const auto result = read (file, text);
+    if (result == ReadResult::missing)
+        return result;
+
+    if (result == ReadResult::read)
+    {
+        try
+        {
+            std::istringstream in (std::move (text));
+            parse (in);
+            return ReadResult::read;
+        }
+        catch (const std::exception& e)
+        {
+            logFailure (file, e.what());
+        }
+    }
+
+    keepDamagedCopy (file);
+    return ReadResult::refused;
 }
 } // namespace XmlArchiveFile

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <istream>
 #include <string>
 
 /** Reading and writing of the program's own XML files (session, pads, recording metadata): bounded
@@ -33,4 +35,9 @@ void keepDamagedCopy (const juce::File& file);
 
 /** One log line naming the file and what was wrong with it. */
 void logFailure (const juce::File& file, const juce::String& reason);
+
+/** Reads file within the bounds and hands its text to parse, which throws on a document it cannot
+    take: read once parse returned; missing as read says, nothing else done; refused for a refused file
+    or a parse that threw, with one log line and the copy beside the file. Nothing is thrown. */
+ReadResult load (const juce::File& file, const std::function<void (std::istream&)>& parse);
 } // namespace XmlArchiveFile

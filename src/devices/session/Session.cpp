@@ -627,60 +627,54 @@ DeviceState& Session::getDeviceState (const UID& uid)
     return record != nullptr ? *record : unmatched;
 }
 
+/** The member of uid's record; one default block of its own for each member when none matches. */
+template <auto member>
+auto& Session::recordMemberOrDefault (const UID& uid)
+{
+    using Block = std::remove_reference_t<decltype (std::declval<DeviceState&>().*member)>;
+    static Block unmatched;
+    auto* record = findRecord (uid);
+    return record != nullptr ? record->*member : unmatched;
+}
+
 WirelessState& Session::getWirelessState (const UID& uid)
 {
-    static WirelessState unmatched;
-    auto* record = findRecord (uid);
-    return record != nullptr ? record->wireless : unmatched;
+    return recordMemberOrDefault<&DeviceState::wireless> (uid);
 }
 
 SobrinSwitches& Session::getStateForProduct28 (const UID& uid)
 {
-    static SobrinSwitches unmatched;
-    auto* record = findRecord (uid);
-    return record != nullptr ? record->sobrin : unmatched;
+    return recordMemberOrDefault<&DeviceState::sobrin> (uid);
 }
 
 NimselSwitches& Session::getStateForProduct58 (const UID& uid)
 {
-    static NimselSwitches unmatched;
-    auto* record = findRecord (uid);
-    return record != nullptr ? record->nimsel : unmatched;
+    return recordMemberOrDefault<&DeviceState::nimsel> (uid);
 }
 
 LornicPlusSwitches& Session::getStateForProduct53 (const UID& uid)
 {
-    static LornicPlusSwitches unmatched;
-    auto* record = findRecord (uid);
-    return record != nullptr ? record->lornicPlus : unmatched;
+    return recordMemberOrDefault<&DeviceState::lornicPlus> (uid);
 }
 
 QuarnSwitches& Session::getStateForProduct26 (const UID& uid)
 {
-    static QuarnSwitches unmatched;
-    auto* record = findRecord (uid);
-    return record != nullptr ? record->quarn : unmatched;
+    return recordMemberOrDefault<&DeviceState::quarn> (uid);
 }
 
 LornicMiniSwitches& Session::getStateForKind29 (const UID& uid)
 {
-    static LornicMiniSwitches unmatched;
-    auto* record = findRecord (uid);
-    return record != nullptr ? record->lornicMini : unmatched;
+    return recordMemberOrDefault<&DeviceState::lornicMini> (uid);
 }
 
 BrozelConsoleState& Session::getConsoleSettings (const UID& uid)
 {
-    static BrozelConsoleState unmatched;
-    auto* record = findRecord (uid);
-    return record != nullptr ? record->console : unmatched;
+    return recordMemberOrDefault<&DeviceState::console> (uid);
 }
 
 BrozelSettingsState& Session::getDeviceSettings (const UID& uid)
 {
-    static BrozelSettingsState unmatched;
-    auto* record = findRecord (uid);
-    return record != nullptr ? record->settings : unmatched;
+    return recordMemberOrDefault<&DeviceState::settings> (uid);
 }
 
 bool Session::isInputReady (const UID& uid) const

@@ -168,6 +168,8 @@ private:
     /** Undoes the record's bindings (the release's first step). */
     void unbindDeviceObject (DeviceState& record);
     void refreshOutOfSyncList();
+    template <auto member>
+    auto& recordMemberOrDefault (const UID& uid);
     DeviceState* findRecord (const UID& uid);
     const DeviceState* findRecord (const UID& uid) const;
     DeviceState* findRecordHolding (int deviceId);

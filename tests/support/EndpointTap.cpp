@@ -85,7 +85,7 @@ double ToneMeasure::dbFromSine (float a) const
 ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels, int skipFrames)
 {
     // Each 100 ms window is measured alone and the medians are taken: a cycle that a busy machine
-    // dropped spoils a window or two, never the result.
+    // dropped spoils a window's level a little and a period's length, never the result.
     constexpr int window = 4800;
     const auto frames = static_cast<int> (interleaved.size()) / channels;
     // The tone lies between the silence before its program started and after it ended.
@@ -96,13 +96,19 @@ ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels
     while (end > start && ! audible (end - 1))
         --end;
 
-    std::vector<double> levels, frequencies;
+    const auto median = [] (std::vector<double>& v) {
+        std::nth_element (v.begin(), v.begin() + static_cast<long> (v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+
+    std::vector<double> levels, frequencies, periods;
     for (int first = start + skipFrames; first + window <= end - skipFrames; first += window)
     {
-        // The frequency from the first to the last upward zero crossing, each placed between its two
-        // samples: whole periods between them, with no rounding to the window's length.
-        double sum = 0, firstCrossing = -1, lastCrossing = -1;
-        int crossings = 0;
+        // The frequency from the median length of the window's periods, each period between two upward
+        // zero crossings placed between their samples: a gap where the server skipped a cycle spoils
+        // the one period it falls in, not the window.
+        double sum = 0, lastCrossing = -1;
+        periods.clear();
         for (int f = first; f < first + window; ++f)
         {
             const double x = interleaved[static_cast<size_t> (f * channels)];
@@ -111,22 +117,18 @@ ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels
             if (f > first && before < 0 && x >= 0)
             {
                 const double at = (f - 1) + (-before) / (x - before);
-                if (crossings++ == 0)
-                    firstCrossing = at;
+                if (lastCrossing >= 0)
+                    periods.push_back (at - lastCrossing);
                 lastCrossing = at;
             }
         }
         levels.push_back (std::sqrt (sum / window));
-        frequencies.push_back (crossings > 1 ? (crossings - 1) * 48000.0 / (lastCrossing - firstCrossing) : 0.0);
+        frequencies.push_back (periods.empty() ? 0.0 : 48000.0 / median (periods));
     }
 
     ToneMeasure m;
     if (levels.empty())
         return m;
-    const auto median = [] (std::vector<double>& v) {
-        std::nth_element (v.begin(), v.begin() + static_cast<long> (v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     m.rms = median (levels);
     m.frequency = median (frequencies);
     return m;

@@ -96,7 +96,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
 
     trace ("session");
     deviceSession = std::make_unique<Session> (*hidDevices, *firmwareUpdater, isSuspended,
-                                               CommsInputDevice::systemEndpoints (*audioSystem));
+                                               CommsInputDevice::systemEndpoints (*audioSystem), platformServices.volumes);
     sessionDevices = std::make_unique<DeviceSessionAccess> (*deviceSession, *hidDevices, *audioSystem);
     // The pads' own folders: the sounds folder, and the pad storage of the console that plays them.
     padLookups = std::make_unique<ConsolePadLookups> (*deviceSession);

@@ -58,6 +58,8 @@ public:
         Trash* trash = nullptr;
         /** False: no clock thread (tests drive the aggregate device's clockPass). */
         bool startClock = true;
+        /** Where the consoles' drives are looked for; null: the machine's mounted volumes. */
+        platform::VolumeSystem* volumes = nullptr;
     };
 
     static constexpr int numRecorderTracks = 15;

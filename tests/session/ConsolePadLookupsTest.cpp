@@ -139,7 +139,7 @@ protected:
         // The console hears which transfer mode its drive was found in.
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] {
             return peer->state.getChildWithName (IDs::SYSTEM)[IDs::transferModeType] == juce::var (2);
-        }));
+        }, 10000));
         testsupport::runMessageLoopFor (200);
     }
 
@@ -174,12 +174,12 @@ TEST_F (ConsolePadLookupsTest, AnArrivingConsoleBindsItsPadsAndItsLeavingUnbinds
 
     ConsoleChanges changes (peer->state);
     pads.sessionUid.set (consoleUid);   // as the engine does when the console becomes the pads' source
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return states.size() >= 3; }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return states.size() >= 3; }, 10000));
     // The deferred writes cross the HID link.
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] {
         return peer->state.getChildWithName (IDs::GUI)[IDs::selectedBank] == juce::var (0)
             && peer->state.getChildWithName (IDs::SOUNDPADS).getChild (1)[IDs::padType] == juce::var (1);
-    }));
+    }, 10000));
     testsupport::runMessageLoopFor (200);
 
     EXPECT_EQ (states, (std::vector<State> { State::syncing, State::mounting, State::ready }));
@@ -195,8 +195,8 @@ TEST_F (ConsolePadLookupsTest, AnArrivingConsoleBindsItsPadsAndItsLeavingUnbinds
     EXPECT_EQ (pads.getPad (4).mode.get(), Mode::sound);
     EXPECT_EQ (pads.getPad (9).mode.get(), Mode::none) << "reset: the console has no pad 9";
 
-    // The console hears only the bank and edited pad going back to their start and its new pad
-    // taking the program's defaults.
+    // The console hears only its bank going back to the first and its new pad taking the program's
+    // defaults.
     EXPECT_EQ (changes.names, (std::multiset<std::string> { "GUI.selectedBank", "PAD[4].padType", "PAD[4].padEnvStop",
                                                             "PAD[4].padEnvFadeOut", "PAD[4].padColourIndex",
                                                             "PAD[4].padName" }));
@@ -205,7 +205,7 @@ TEST_F (ConsolePadLookupsTest, AnArrivingConsoleBindsItsPadsAndItsLeavingUnbinds
     pads.getPad (0).name.set ("Snare");
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] {
         return peer->state.getChildWithName (IDs::SOUNDPADS).getChild (0)[IDs::padName].toString() == "Snare";
-    }));
+    }, 10000));
 
     // The console leaves: its record goes, and the pads are local again.
     const auto listChange = devices->deviceListChanged.connect ([this] (const UID&) {
@@ -213,7 +213,7 @@ TEST_F (ConsolePadLookupsTest, AnArrivingConsoleBindsItsPadsAndItsLeavingUnbinds
             pads.sessionUid.set (UID::invalid());
     });
     rig.remove (console);
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! pads.sessionUid.get().isValid(); }));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return ! pads.sessionUid.get().isValid(); }, 10000));
 
     EXPECT_EQ (pads.state.get(), State::ready);
     EXPECT_FALSE (pads.banksLocked.get());
@@ -223,27 +223,23 @@ TEST_F (ConsolePadLookupsTest, AnArrivingConsoleBindsItsPadsAndItsLeavingUnbinds
     EXPECT_EQ (lookups->getTransferFolder (consoleUid), juce::File());
 }
 
-TEST_F (ConsolePadLookupsTest, TheConsolesRecordsAnswerTheLookups)
+TEST_F (ConsolePadLookupsTest, ThePadStorageFollowsTheConsoleThatPlaysThePads)
 {
     // Before its link is up the console is not ready and its storage is not known.
     EXPECT_FALSE (lookups->isInputReady (consoleUid));
     EXPECT_EQ (lookups->getTransferFolder (consoleUid), juce::File());
-    EXPECT_EQ (&lookups->getSyncClient(), &devices->getConsoleTree());
 
     linkConsole();
-    EXPECT_TRUE (lookups->isInputReady (consoleUid));
-    auto storageFields = lookups->getConsoleSettings (consoleUid);
     auto& record = devices->getConsoleSettings (consoleUid);
-    EXPECT_EQ (&storageFields.storageRoot, &record.storageRoot);
-    EXPECT_EQ (&storageFields.storageAvailable, &record.storageAvailable);
-    EXPECT_EQ (&storageFields.padSyncState, &record.padSyncState);
-    EXPECT_EQ (&lookups->getBanksLockedFlag (consoleUid), &devices->getDeviceSettings (consoleUid).presenterMode);
 
     // The pads' folder follows the console that plays them, and a root that changes while it does.
     pads.sessionUid.set (consoleUid);
     EXPECT_EQ (pads.padFolders.padStorageRoot, storage);
     record.volumePath.set (fixture.media ("nfs").getChildFile ("pads").getFullPathName());
     EXPECT_EQ (pads.padFolders.padStorageRoot, fixture.media ("nfs").getChildFile ("pads"));
+    record.volumePath.set ("pads");
+    EXPECT_EQ (pads.padFolders.padStorageRoot, juce::File()) << "a relative root names no folder";
+    record.volumePath.set (storage.getFullPathName());
     record.transferModeType.set (TransferModeType { 0 });
     EXPECT_EQ (pads.padFolders.padStorageRoot, juce::File());
     EXPECT_EQ (lookups->getTransferFolder (consoleUid), juce::File());

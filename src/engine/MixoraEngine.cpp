@@ -96,22 +96,25 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
 
     trace ("session");
     deviceSession = std::make_unique<Session> (*hidDevices, *firmwareUpdater, isSuspended,
-                                               CommsInputDevice::systemEndpoints (*audioSystem));
+                                               CommsInputDevice::systemEndpoints (*audioSystem), platformServices.volumes);
     sessionDevices = std::make_unique<DeviceSessionAccess> (*deviceSession, *hidDevices, *audioSystem);
+    // The pads' own folders: the sounds folder, and the pad storage of the console that plays them.
+    padLookups = std::make_unique<ConsolePadLookups> (*deviceSession);
+    smartPads->padFolders.soundsFolder = soundsFolder();
+    padLookups->followPadStorage (*smartPads);
     session = std::make_unique<MixoraSession> (MixoraSession::Services {
         *sessionDevices, mixer.get(), *smartPads, uiMode, isSuspended, &mixerPads->fadeActive,
-        SystemInputDevice::systemEndpoints (*audioSystem), {}, nullptr });
+        SystemInputDevice::systemEndpoints (*audioSystem), {}, padLookups.get() });
 
     trace ("firmware watcher");
     firmwareWatcher = std::make_unique<FirmwareWatcher> (*hidDevices, *session, *firmwareUpdater);
 
     trace ("pad sound assigner");
     soundPadAssignerThread = std::make_unique<juce::TimeSliceThread> ("SoundPadAssigner");
-    // The consoles' pad storage is reached through their device objects; until those exist no
-    // console's transfer folder is reachable.
+    // A console's pad files go to its pad storage, as mounted here.
     soundPadAssigner = std::make_unique<SoundPadAssigner> (*smartPads, *formatManager, soundsFolder(),
                                                            *soundPadAssignerThread,
-                                                           [] (const BaseSessionInfo::UID&) { return juce::File(); });
+                                                           [this] (const BaseSessionInfo::UID& u) { return padLookups->getTransferFolder (u); });
     defaultSoundsAssigner = std::make_unique<DefaultSoundsAssigner> (*soundPadAssigner, *smartPads);
 
     trace ("recordings");
@@ -238,6 +241,7 @@ MixoraEngine::~MixoraEngine()
     // The mixer session with the device records beneath it; their device objects talk to the
     // registry, which goes later.
     session.reset();
+    padLookups.reset();
     sessionDevices.reset();
     deviceSession.reset();
 

@@ -19,6 +19,7 @@
 #include <platform/audio/pipewire/AudioServerChoice.h>
 #include <platform/trash/Trash.h>
 #include <session/AudioExporter.h>
+#include <session/ConsolePadLookups.h>
 #include <session/DefaultSoundsAssigner.h>
 #include <session/DeviceSessionAccess.h>
 #include <session/EffectsPads.h>
@@ -57,6 +58,8 @@ public:
         Trash* trash = nullptr;
         /** False: no clock thread (tests drive the aggregate device's clockPass). */
         bool startClock = true;
+        /** Where the consoles' drives are looked for; null: the machine's mounted volumes. */
+        platform::VolumeSystem* volumes = nullptr;
     };
 
     static constexpr int numRecorderTracks = 15;
@@ -172,6 +175,9 @@ private:
     std::unique_ptr<Session> deviceSession;
     /** The mixer session's view of the device session and the registry. */
     std::unique_ptr<DeviceSessionAccess> sessionDevices;
+    /** The device session's console records as the pad bridge, the assigner and the pads' folders
+        read them. */
+    std::unique_ptr<ConsolePadLookups> padLookups;
     std::unique_ptr<MixoraSession> session;
     std::unique_ptr<FirmwareWatcher> firmwareWatcher;
     /** Runs the pad sound assigner's jobs and its converter. */

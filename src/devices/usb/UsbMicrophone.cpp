@@ -16,7 +16,7 @@ UsbMicrophone::~UsbMicrophone()
     unbindBothWays (ostrelFxSettings.veylaExciter, ostrelFx.veylaExciter);
     unbindBothWays (ostrelFxSettings.dunmor, ostrelFx.dunmor);
     masterReference.clear();
-    deviceHandle.reset();
+    claim.release();
 }
 
 void UsbMicrophone::finishConstruction (int processingActive)
@@ -30,7 +30,7 @@ void UsbMicrophone::finishConstruction (int processingActive)
 
 bool UsbMicrophone::setParameter (std::uint8_t id, std::uint8_t value)
 {
-    return setUsbMicParameter (hidDevices, exchangeTarget.load(), id, value);
+    return setUsbMicParameter (hidDevices, claim.target(), id, value);
 }
 
 void UsbMicrophone::sendChanges (LocalProperty<bool>& flag, std::uint8_t parameterId)
@@ -113,25 +113,16 @@ bool UsbMicrophone::sendKeepAliveParameter (int pollMode, std::uint8_t parameter
 
 bool UsbMicrophone::getParameter (std::uint8_t id, std::uint8_t& value)
 {
-    return getUsbMicParameter (hidDevices, exchangeTarget.load(), id, value);
+    return getUsbMicParameter (hidDevices, claim.target(), id, value);
 }
 
 void UsbMicrophone::onTargetChanged (int id)
 {
     stopPolling();
     ostrelFx.targetDeviceId.assign (id);
-    deviceHandle.reset();
 
-    const auto info = hidDevices.getDeviceInfo (id);
-    if (info && attachesTo (info->productId))
-    {
-        exchangeTarget = id;
-        deviceHandle = HidDevices::acquire (hidDevices, id);
+    if (claim.retarget (hidDevices, id, [this] (std::uint16_t productId) { return attachesTo (productId); }))
         attach();
-    }
     else
-    {
-        exchangeTarget = -1;
         detach();
-    }
 }

@@ -2,6 +2,7 @@
 
 #include "KeepAliveClock.h"
 #include "OstrelFx.h"
+#include "UsbMicrophoneClaim.h"
 
 #include <devices/CommsTargeteable.h>
 #include <devices/HighPassFiltrable.h>
@@ -21,7 +22,7 @@
 
     Threads: the message thread for everything but the tick, which runs on the timer's thread and
     posts what it read. A target change stops the timer first, so the tick never sees the target or the
-    claim change; the tick reads the target only through exchangeTarget. Derived destructors call
+    claim change; the tick reads the target only through the claim. Derived destructors call
     stopPolling first. */
 class UsbMicrophone : public CommsTargeteable, private juce::HighResolutionTimer
 {
@@ -80,7 +81,7 @@ protected:
     void stopPolling() { stopTimer(); }
 
     /** The attached device, -1 when none; any thread. */
-    int attachedDevice() const noexcept { return exchangeTarget.load(); }
+    int attachedDevice() const noexcept { return claim.target(); }
 
     bool refreshing = false; // message thread: echo guard while device values are stored
     KeepAliveClock keepAlive;
@@ -91,8 +92,7 @@ private:
     void onTargetChanged (int id);
     void hiResTimerCallback() override { tick(); }
 
-    HidDevices::DeviceHandle deviceHandle;
-    std::atomic<int> exchangeTarget { -1 }; // written while the timer is stopped
+    UsbMicrophoneClaim claim;
     bool applyingPolledMute = false;        // message thread: echo guard while a polled mute is stored
     std::atomic<bool> muteChangePending { false }; // a local mute change was sent; drop the next poll
 

@@ -60,23 +60,23 @@ ZentriSeries::~ZentriSeries()
     unbindBothWays (ostrelFxSettings.noiseGate, ostrelFx.noiseGate);
     unbindBothWays (ostrelFxSettings.veylaExciter, ostrelFx.veylaExciter);
     unbindBothWays (ostrelFxSettings.dunmor, ostrelFx.dunmor);
-    deviceHandle.reset();
+    claim.release();
     masterReference.clear();
 }
 
 bool ZentriSeries::setParameter (std::uint8_t id, std::uint8_t value)
 {
-    return setUsbMicParameter (hidDevices, exchangeTarget.load(), id, value);
+    return setUsbMicParameter (hidDevices, claim.target(), id, value);
 }
 
 bool ZentriSeries::getParameter (std::uint8_t id, std::uint8_t& value)
 {
-    return getUsbMicParameter (hidDevices, exchangeTarget.load(), id, value);
+    return getUsbMicParameter (hidDevices, claim.target(), id, value);
 }
 
 void ZentriSeries::sendResetCommand (bool refreshAfter)
 {
-    if (! hidDevices.getDeviceInfo (exchangeTarget.load()))
+    if (! hidDevices.getDeviceInfo (claim.target()))
         return;
     if (setParameter (resetParameter, 0) && refreshAfter)
         refresh();
@@ -94,13 +94,9 @@ void ZentriSeries::onTargetChanged (int id)
     stopPolling();
 
     ostrelFx.targetDeviceId.assign (id);
-    deviceHandle.reset();
 
-    const auto info = hidDevices.getDeviceInfo (id);
-    if (info && attachesTo (info->productId))
+    if (claim.retarget (hidDevices, id, attachesTo))
     {
-        exchangeTarget = id;
-        deviceHandle = HidDevices::acquire (hidDevices, id);
         if (pollMode != -1)
         {
             sendKeepAlive();
@@ -109,10 +105,6 @@ void ZentriSeries::onTargetChanged (int id)
         if (resetPending.get())
             sendResetCommand (false);
         refresh();
-    }
-    else
-    {
-        exchangeTarget = -1;
     }
 
     resetPending.set (false);

@@ -2,6 +2,7 @@
 
 #include "KeepAliveClock.h"
 #include "OstrelFx.h"
+#include "UsbMicrophoneClaim.h"
 
 #include <devices/CommsTargeteable.h>
 #include <devices/HighPassFiltrable.h>
@@ -19,8 +20,8 @@
     block. Created detached by the device session, which then sets the target id.
 
     Threads: the message thread for everything but the timer callback, which polls on the timer's own
-    thread and posts what it read. The timer reads the device only through exchangeTarget, which is
-    written while the timer is stopped. */
+    thread and posts what it read. The timer reads the device only through the claim, which changes
+    only while the timer is stopped. */
 class ZentriSeries : public CommsTargeteable, private juce::HighResolutionTimer
 {
 public:
@@ -64,9 +65,8 @@ private:
     void hiResTimerCallback() override;
 
     const int pollMode;
-    std::atomic<int> exchangeTarget { -1 };
     KeepAliveClock keepAlive;
-    HidDevices::DeviceHandle deviceHandle;
+    UsbMicrophoneClaim claim;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ZentriSeries)
     const juce::WeakReference<ZentriSeries> weakThis { this };

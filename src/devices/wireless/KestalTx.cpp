@@ -1,5 +1,7 @@
 #include "KestalTx.h"
 
+#include "RefreshTxWithBlocks.h"
+
 namespace
 {
 constexpr std::uint8_t buttonCodeA = 10;
@@ -47,14 +49,8 @@ bool KestalTx::poll (bool synchronous)
 
 void KestalTx::refresh()
 {
-    if (getRole() == Role::None)
+    if (! refreshTxWithBlocks (*this))
         return;
-
-    WirelessTxDevice::refresh();
-    WirelessGainAssist::poll (true);
-    WirelessLEDsBrightness::refresh();
-    WirelessRecMode::refresh();
-    WirelessDropoutEnabled::refresh();
 
     const GuardScope scope (refreshGuard);
     std::uint8_t a = 0, b = 0, hpf = 0, timeout = 0;

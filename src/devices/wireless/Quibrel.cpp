@@ -1,5 +1,7 @@
 #include "Quibrel.h"
 
+#include "RefreshTxWithBlocks.h"
+
 namespace
 {
 constexpr std::uint8_t buttonCode = 10;
@@ -57,14 +59,8 @@ bool Quibrel::poll (bool synchronous)
 
 void Quibrel::refresh()
 {
-    if (getRole() == Role::None)
+    if (! refreshTxWithBlocks (*this))
         return;
-
-    WirelessTxDevice::refresh();
-    WirelessGainAssist::poll (true);
-    WirelessLEDsBrightness::refresh();
-    WirelessRecMode::refresh();
-    WirelessDropoutEnabled::refresh();
 
     const GuardScope scope (refreshGuard);
     std::uint8_t button = 0, hpf = 0, timeout = 0, lock = 0;

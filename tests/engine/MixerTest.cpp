@@ -397,3 +397,30 @@ TEST (MixerRender, MonitorOutputFollowsItsMixMuteAndListen)
     EXPECT_NEAR (monitor (300.0), 0.125, 0.01) << "its own mix again, listen or not";
     EXPECT_NEAR (monitor (1000.0), 0.25, 0.01);
 }
+
+// CHAT carries the chat mix's own sends: music at the chat mix's level, not the stream mix's, and a
+// chat mix that leaves music out leaves it off CHAT while STREAM keeps it.
+TEST (MixerRender, ChatOutputFollowsTheChatMixSends)
+{
+    MixerFixture rig;
+    rig.signal = [] (int id, int i) -> float {
+        return id == 9 ? 0.25f * (float) std::sin (2.0 * pi * 500.0 * i / 48000.0) : 0.0f;
+    };
+    auto& streamMusic = *rig.mixer->getMix (MixTypeMixora::stream)->getStrip (MixerChannelTypeMixora::music);
+    auto& chatMusic = *rig.mixer->getMix (MixTypeMixora::chat)->getStrip (MixerChannelTypeMixora::music);
+    const int n = rig.block;
+
+    struct Case { const char* name; float stream, chat; };
+    for (const Case c : { Case { "stream half, chat unity", 0.5f, 1.0f },
+                          Case { "stream unity, chat quarter", 1.0f, 0.25f },
+                          Case { "chat leaves music out", 1.0f, 0.0f } })
+    {
+        SCOPED_TRACE (c.name);
+        streamMusic.level = c.stream;
+        chatMusic.level = c.chat;
+        rig.renderBlocks (30);   // past the 0.02 s level ramps
+        EXPECT_NEAR (toneLevel (rig.outputOf (13, 0), n, 500.0), 0.25 * c.stream, 0.005) << "STREAM";
+        EXPECT_NEAR (toneLevel (rig.outputOf (8, 0), n, 500.0), 0.25 * c.chat, 0.005) << "CHAT";
+        EXPECT_NEAR (toneLevel (rig.outputOf (8, 1), n, 500.0), 0.25 * c.chat, 0.005) << "CHAT, right";
+    }
+}

@@ -20,7 +20,7 @@ using Payload = std::array<std::uint8_t, 16>;
 std::optional<Payload> exchange (HidDevices& registry, int deviceId, const Payload& payload, bool replyWanted)
 {
     std::lock_guard exchangeGuard (registry.getExchangeLock());
-    if (! registry.writeReport (deviceId, controlReportId, payload.data(), payload.size()))
+    if (! registry.writeReport (deviceId, controlReportId, payload.data(), static_cast<std::uint16_t> (payload.size())))
         return std::nullopt;
     Payload reply {};
     if (replyWanted && ! readReportMatching (payload[0], reply.data(), reply.size(), deviceId, registry, replyBudgetMs))

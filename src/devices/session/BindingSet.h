@@ -24,7 +24,11 @@ public:
         both     // "changed" and "before"
     };
 
+    DeviceBindingSet() = default;
     virtual ~DeviceBindingSet() = default;
+    // The sets are built by value and copied into their statics.
+    DeviceBindingSet (const DeviceBindingSet&) = default;
+    DeviceBindingSet& operator= (const DeviceBindingSet&) = default;
 
     virtual void bind (CommsTargeteable& device, DeviceState& record) const = 0;
     /** Undoes every binding in the order they were made, and clears the record signals the set names. */

@@ -58,7 +58,7 @@ Ubrix::~Ubrix()
     stopTimer();
     unbindProcessing (ostrelFxSettings, ostrelFx);
     unbindProcessing (ostrelFxSettings2, ostrelFx2);
-    deviceHandle.reset();
+    claim.release();
 }
 
 void Ubrix::bindProcessing (OstrelFxSettings& settings, OstrelFx& block)
@@ -79,12 +79,12 @@ void Ubrix::unbindProcessing (OstrelFxSettings& settings, OstrelFx& block)
 
 bool Ubrix::setParameter (std::uint8_t id, std::uint8_t value)
 {
-    return setUsbMicParameter (hidDevices, exchangeTarget.load(), id, value, setReplyBudgetMs);
+    return setUsbMicParameter (hidDevices, claim.target(), id, value, setReplyBudgetMs);
 }
 
 bool Ubrix::getParameter (std::uint8_t id, std::uint8_t& value)
 {
-    return getUsbMicParameter (hidDevices, exchangeTarget.load(), id, value);
+    return getUsbMicParameter (hidDevices, claim.target(), id, value);
 }
 
 bool Ubrix::sendKeepAlive()
@@ -107,17 +107,10 @@ void Ubrix::onTargetChanged (int id)
 
     ostrelFx.targetDeviceId.assign (id);
     ostrelFx2.targetDeviceId.assign (id);
-    deviceHandle.reset();
 
-    const auto info = hidDevices.getDeviceInfo (id);
-    if (! info || info->productId != productId)
-    {
-        exchangeTarget = -1;
+    if (! claim.retarget (hidDevices, id, [] (std::uint16_t product) { return product == productId; }))
         return;
-    }
 
-    exchangeTarget = id;
-    deviceHandle = HidDevices::acquire (hidDevices, id);
     refresh();
     keepAlive.makeDue();
     pendingLevel = noLevel;

@@ -2,6 +2,7 @@
 
 #include "KeepAliveClock.h"
 #include "OstrelFx.h"
+#include "UsbMicrophoneClaim.h"
 
 #include <devices/CommsTargeteable.h>
 #include <devices/HighPassFiltrable.h>
@@ -19,7 +20,7 @@
     keep-alive every second.
 
     Threads: the message thread for everything but the timer callback. The timer reads the device only
-    through exchangeTarget, written while the timer is stopped, and the pending levels. */
+    through the claim, which changes only while the timer is stopped, and the pending levels. */
 class Ubrix : public CommsTargeteable, private juce::HighResolutionTimer
 {
 public:
@@ -60,7 +61,7 @@ private:
     void bindProcessing (OstrelFxSettings& settings, OstrelFx& block);
     void unbindProcessing (OstrelFxSettings& settings, OstrelFx& block);
 
-    HidDevices::DeviceHandle deviceHandle;
+    UsbMicrophoneClaim claim;
     bool refreshing = false; // message thread: echo guard while device values are stored
 
     // A level waiting for the timer, or noLevel. Stored by the level handlers on the message thread,
@@ -71,7 +72,6 @@ private:
 
     KeepAliveClock keepAlive;
     const int pollMode;
-    std::atomic<int> exchangeTarget { -1 };
 
     JUCE_DECLARE_NON_COPYABLE (Ubrix)
 };

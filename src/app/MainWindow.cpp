@@ -5,14 +5,14 @@
 #include <engine/MixoraEngine.h>
 #include <ui/MainComponent.h>
 
-MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngine* engine, ApplicationSettings* s,
+MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngine* mixoraEngine, ApplicationSettings* s,
                                            QuitHandler* q, Signal* restartRequest, MixoraKeyListener::KeyboardState keyboard)
     : ScalableWindow (title, juce::Colours::transparentBlack, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton),
       settings (s), quitHandler (q)
 {
-    keyListener = std::make_unique<MixoraKeyListener> (&engine->getFilePlayer(), &engine->getSmartPads(),
-                                                       &engine->getSession().soundsChannel, &engine->uiMode,
-                                                       &engine->deleteRecordingRequested, std::move (keyboard));
+    keyListener = std::make_unique<MixoraKeyListener> (&mixoraEngine->getFilePlayer(), &mixoraEngine->getSmartPads(),
+                                                       &mixoraEngine->getSession().soundsChannel, &mixoraEngine->uiMode,
+                                                       &mixoraEngine->deleteRecordingRequested, std::move (keyboard));
     mainComponent = std::make_unique<MainComponent> (settings, restartRequest, quitHandler);
 
     setComponentID ("MainWindow");
@@ -36,7 +36,7 @@ MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngi
     const int extraHeight = frame.getTopAndBottom() + getTitleBarHeight();
     setResizeLimits (minContentWidth + extraWidth, contentHeight + extraHeight, maxContentWidth + extraWidth, contentHeight + extraHeight);
 
-    if (engine->getSession().hasNoChannels())
+    if (mixoraEngine->getSession().hasNoChannels())
     {
         auto& assignment = mainComponent->sessionEditWindow;
         assignment.secondStep.set (SessionEdit::Step::first);
@@ -44,7 +44,7 @@ MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngi
         assignment.shown.set (true);
     }
 
-    engine->getFirmwareWatcher().checkDevices();
+    mixoraEngine->getFirmwareWatcher().checkDevices();
     addKeyListener (keyListener.get());
 }
 

@@ -20,7 +20,7 @@ public:
     static constexpr int maxContentWidth = 1400;
     static constexpr int contentHeight = 595;
 
-    MainWindow (const juce::String& title, MixoraEngine* engine, ApplicationSettings* settings, QuitHandler* quitHandler,
+    MainWindow (const juce::String& title, MixoraEngine* mixoraEngine, ApplicationSettings* settings, QuitHandler* quitHandler,
                 Signal* restartRequest, MixoraKeyListener::KeyboardState keyboard = MixoraKeyListener::KeyboardState::real());
     ~MainWindow() override;
 

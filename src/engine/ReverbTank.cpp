@@ -1,5 +1,7 @@
 #include "ReverbTank.h"
 
+#include "CReverb.h"
+
 #include <cmath>
 
 namespace

@@ -156,6 +156,8 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     trace ("formats");
     formatManager->registerFormat (new juce::WavAudioFormat(), true);
     formatManager->registerFormat (new talmir::LAMEEncoderAudioFormat(), false);
+    // Read only: a FLAC sound given to a console pad is converted to WAV on its way there.
+    formatManager->registerFormat (new juce::FlacAudioFormat(), false);
 
     trace ("connections");
     connections.emplace_back (recorder->recordState.changed.connect ([this] (const MultiTrackRecorder::RecordState& st) {

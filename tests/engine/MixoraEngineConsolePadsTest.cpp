@@ -127,4 +127,27 @@ TEST_F (MixoraEngineConsolePadsTest, AConsolePadsSoundLandsInTheConsolesPadStora
     EXPECT_EQ (a, b) << "a WAV goes over unchanged";
     EXPECT_EQ (pads.getPad (2).soundPath.get(), copy.getFullPathName());
     EXPECT_FALSE (soundsFolder().getChildFile ("3/Sound/tone.wav").exists()) << "nothing in the local sounds folder";
+
+    // A FLAC, which the console cannot play, is read through the engine's formats and goes over as a
+    // 48 kHz 24-bit WAV of the same base name.
+    const auto flac = home.getHome().getChildFile ("t.flac");
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-n", "-r", "44100", flac.getFullPathName(), "synth", "1", "sine", "440" }));
+    sox.waitForProcessToFinish (20000);
+    ASSERT_EQ (sox.getExitCode(), 0u);
+    ends.clear();
+    assigner.targetPad.set (4);
+    assigner.assignFile (flac.getFullPathName());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return pads.remountPadStorage.get() || ! ends.empty(); }, 20000));
+    pads.remountPadStorage.set (false);
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! ends.empty(); }, 10000));
+    EXPECT_EQ (ends, (std::vector<State> { State::finished }));
+    const auto converted = storage.getChildFile ("5/t.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (converted.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_FALSE (storage.getChildFile ("5/t.flac").exists());
+    EXPECT_EQ (pads.getPad (4).soundPath.get(), converted.getFullPathName());
 }

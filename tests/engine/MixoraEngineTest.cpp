@@ -81,9 +81,10 @@ TEST_F (MixoraEngineTest, BuildsInOrderRunsTheClockWithNothingMappedAndTearsDown
     EXPECT_EQ (engine->getStatusFlags(), 0u);
 
     auto& formats = engine->getFormatManager();
-    ASSERT_EQ (formats.getNumKnownFormats(), 2);
+    ASSERT_EQ (formats.getNumKnownFormats(), 3);
     EXPECT_EQ (formats.getKnownFormat (0)->getFormatName(), "WAV file");
     EXPECT_EQ (formats.getKnownFormat (1)->getFormatName(), "MP3 file");
+    EXPECT_EQ (formats.getKnownFormat (2)->getFormatName(), "FLAC file");
     EXPECT_EQ (engine->getRecorder().extension.get(), ".wav");
 
     // No card, no driver: the clock still runs, and the rate and block size reach every track.

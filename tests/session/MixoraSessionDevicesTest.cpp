@@ -179,15 +179,17 @@ const BindingCase bindingCases[] = {
       } },
     { "a pad switch copied from the device is not sent back",
       [] (MixoraSessionRig& r) {
+          // Product 26 is assigned with its pad on, which binding sends to the device.
           auto& record = r.devices.addDevice ({ 0x50, 28 }, 26);
           r.s().addChannel ({ { 0x50, 28 }, 1 });
+          EXPECT_TRUE (record.quarn.pad.get());
           int writes = 0;
           sigslot::scoped_connection c = record.quarn.pad.changed.connect ([&] (bool) { ++writes; });
-          record.quarn.pad = true;
-          EXPECT_TRUE (r.slot (0).pad.get());
+          record.quarn.pad = false;
+          EXPECT_FALSE (r.slot (0).pad.get());
           EXPECT_EQ (writes, 1);
-          r.slot (0).pad = false;
-          EXPECT_FALSE (record.quarn.pad.get());
+          r.slot (0).pad = true;
+          EXPECT_TRUE (record.quarn.pad.get());
           EXPECT_EQ (writes, 2);
       } },
     { "a write for a missing record is skipped, and the next device starts clean",

@@ -261,9 +261,16 @@ TEST (MixoraSessionPersistence, ValuesFromTheFileAreBoundedBeforeUse)
     d.virtualDevices[7].uid = MixoraSession::virtualUid (7);
     d.numTotalRecordings = 0xFFFFFFFFu;
 
+    // Through the real file, as the engine reads it.
     MixoraSessionRig r;
+    const auto file = r.home.getHome().getChildFile ("Session.xml");
+    ASSERT_TRUE (saveSessionData (d, file.getFullPathName().toStdString()));
+    SessionData read;
+    ASSERT_TRUE (loadSessionData (read, file.getFullPathName().toStdString()));
+    ASSERT_EQ (read.audioDevices.size(), 10u);
+
     LogCapture log;
-    r.s().loadFrom (d, true);
+    r.s().loadFrom (read, true);
 
     EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n").toStdString();
     EXPECT_FLOAT_EQ (r.slot (0).mixes[0].outputLevelDB.get(), -70.0f);

@@ -832,6 +832,15 @@ void MixoraSession::applyChannelEntry (Channel& c, const SessionData::ChannelDat
 
 void MixoraSession::applyDeviceEntry (AudioDeviceChannel& c, const SessionData::AudioDeviceChannelData& e)
 {
+    {
+        GuardScope guard (applyingEntry);
+        applyDeviceFields (c, e);
+    }
+    applyChannelEntry (c, e);
+}
+
+void MixoraSession::applyDeviceFields (AudioDeviceChannel& c, const SessionData::AudioDeviceChannelData& e)
+{
     c.product.set (e.product);
     c.fwVersion.set (juce::String::fromUTF8 (e.fwVersion.c_str()));
     c.sn.set (juce::String::fromUTF8 (e.sn.c_str()));
@@ -851,7 +860,6 @@ void MixoraSession::applyDeviceEntry (AudioDeviceChannel& c, const SessionData::
     c.numDeviceOutputChannels.set (e.numDeviceOutputChannels);
     c.nonTalmirChannelsMask.set (entryUid (e).inputChannelBitmap);
     c.headphoneIndex.set (e.headphoneIndex);
-    applyChannelEntry (c, e);
 }
 
 void MixoraSession::fillChannelEntry (const Channel& c, SessionData::ChannelData& e)
@@ -1118,7 +1126,7 @@ void MixoraSession::connectDeviceSlot (int s)
     // The channel's processing blocks go to the device's record, which the device object sends.
     auto copyBlock = [this, s] (auto member, const auto& value) {
         const auto u = deviceChannels[static_cast<size_t> (s)].uid.get();
-        if (bulkUpdate || isSoundPadPair (u) || ! (u.uid.kind == consoleKind || inRange (u.uid.kind, 22, 31)))
+        if (bulkUpdate || applyingEntry || isSoundPadPair (u) || ! (u.uid.kind == consoleKind || inRange (u.uid.kind, 22, 31)))
             return;
         if (auto* record = getProcessingRecord (u))
             (record->*member).assign (value);
@@ -1128,16 +1136,30 @@ void MixoraSession::connectDeviceSlot (int s)
     connections.emplace_back (c.veylaExciter.changed.connect ([copyBlock] (const VeylaExciterParams& v) { copyBlock (&OstrelFxSettings::veylaExciter, v); }));
     connections.emplace_back (c.dunmor.changed.connect ([copyBlock] (const DunmorParams& v) { copyBlock (&OstrelFxSettings::dunmor, v); }));
 
+    // While an entry is applied the slot still names its previous source: nothing goes to a device
+    // until the new uid is announced and bound.
     connections.emplace_back (c.pad.changed.connect ([this, s] (bool v) {
-        if (binding || padGuard)
+        if (binding || padGuard || applyingEntry)
             return;
         GuardScope guard (padGuard);
         setDevicePad (deviceChannels[static_cast<size_t> (s)].uid.get(), v);
     }));
-    connections.emplace_back (c.hpf.changed.connect ([this, s] (HighPassFiltrable v) { setDeviceHighPass (v, s); }));
-    connections.emplace_back (c.hfBoost.changed.connect ([this, s] (bool v) { setDeviceHfBoost (deviceChannels[static_cast<size_t> (s)].uid.get(), v); }));
-    connections.emplace_back (c.gainAssist.changed.connect ([this, s] (WirelessDeviceTypes::GainAssistMode v) { setDeviceGainAssist (v, s); }));
-    connections.emplace_back (c.noiseReduction.changed.connect ([this, s] (WirelessDeviceTypes::NoiseReductionMode v) { setDeviceNoiseReduction (v, s); }));
+    connections.emplace_back (c.hpf.changed.connect ([this, s] (HighPassFiltrable v) {
+        if (! applyingEntry)
+            setDeviceHighPass (v, s);
+    }));
+    connections.emplace_back (c.hfBoost.changed.connect ([this, s] (bool v) {
+        if (! applyingEntry)
+            setDeviceHfBoost (deviceChannels[static_cast<size_t> (s)].uid.get(), v);
+    }));
+    connections.emplace_back (c.gainAssist.changed.connect ([this, s] (WirelessDeviceTypes::GainAssistMode v) {
+        if (! applyingEntry)
+            setDeviceGainAssist (v, s);
+    }));
+    connections.emplace_back (c.noiseReduction.changed.connect ([this, s] (WirelessDeviceTypes::NoiseReductionMode v) {
+        if (! applyingEntry)
+            setDeviceNoiseReduction (v, s);
+    }));
 }
 
 //==============================================================================

@@ -296,6 +296,7 @@ private:
     void storeCachedSwitches (const AudioDeviceChannel& channel, const ChannelUID& uid);
     void applyChannelEntry (Channel& channel, const SessionData::ChannelData& entry);
     void applyDeviceEntry (AudioDeviceChannel& channel, const SessionData::AudioDeviceChannelData& entry);
+    void applyDeviceFields (AudioDeviceChannel& channel, const SessionData::AudioDeviceChannelData& entry);
     static void fillChannelEntry (const Channel& channel, SessionData::ChannelData& entry);
     static void fillDeviceEntry (const AudioDeviceChannel& channel, SessionData::AudioDeviceChannelData& entry);
     bool isBlocked (const ChannelUID& uid);
@@ -317,6 +318,7 @@ private:
     bool binding = false;
     bool bulkUpdate = false;        // a whole session is being applied or built
     bool removing = false;
+    bool applyingEntry = false;     // an entry's device values are being set, before its uid
     bool processingPending = false;
     bool padGuard = false;
     bool soloGuard = false;

@@ -147,6 +147,16 @@ const BindingCase bindingCases[] = {
           EXPECT_TRUE (r.slot (0).noiseGate.get().enabled);
           EXPECT_FLOAT_EQ (r.slot (0).noiseGate.get().thresholdDb, -21.0f);
       } },
+    { "a console pair put in place of another leaves the old console's blocks alone",
+      [] (MixoraSessionRig& r) {
+          auto& first = r.devices.addDevice ({ 0x40, 1 }, 85);
+          r.devices.addDevice ({ 0x41, 1 }, 85);
+          first.settings.channels[5].processing.noiseGate = gateWith (true, -21.0f);
+          r.s().addChannel ({ { 0x40, 1 }, 96 });
+          r.s().addChannel ({ { 0x41, 1 }, 96 });
+          EXPECT_EQ (r.slot (4).uid.get(), (ChannelUID { { 0x41, 1 }, 96 }));
+          EXPECT_EQ (first.settings.channels[5].processing.noiseGate.get(), gateWith (true, -21.0f));
+      } },
     { "a console's first input follows the gain its input type selects",
       [] (MixoraSessionRig& r) {
           auto& record = r.devices.addDevice ({ 0x40, 1 }, 85);

@@ -24,11 +24,11 @@ void SessionData::ChannelData::resetLevels()
     resetSends (*this, chatMix);
 }
 
-void SessionData::AudioDeviceChannelData::initFromDevice (SessionDeviceAccess& devices, std::map<ChannelUID, CachedDevice>& cachedDevices)
+void SessionData::AudioDeviceChannelData::initFromDevice (SessionDeviceAccess& devices, std::map<ChannelUID, CachedDevice>& cache)
 {
     if (! isNonTalmirDevice)
     {
-        const auto& cached = cachedDevices.try_emplace (uid).first->second;
+        const auto& cached = cache.try_emplace (uid).first->second;
         compressor.enabled = cached.compressorOn;
         noiseGate.enabled = cached.noiseGateOn;
         veylaExciter.enabled = cached.veylaExciterOn;

@@ -92,7 +92,7 @@ struct SessionData
             remembered switches, adding the default entry for an unseen source, and from the device's
             active record (none: the entry's own values stay). Every send ends at 0 dB, linked, enabled
             except the monitor mix. */
-        void initFromDevice (SessionDeviceAccess& devices, std::map<ChannelUID, CachedDevice>& cachedDevices);
+        void initFromDevice (SessionDeviceAccess& devices, std::map<ChannelUID, CachedDevice>& cache);
 
         bool operator== (const AudioDeviceChannelData&) const = default;
     };

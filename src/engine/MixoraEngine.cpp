@@ -6,6 +6,7 @@
 #include <platform/trash/FreedesktopTrash.h>
 #include <session/LAMEEncoderAudioFormat.h>
 #include <session/ProductFolders.h>
+#include <session/SessionFile.h>
 #include <session/SmartPadsFile.h>
 #include <sync/Identifiers.h>
 #include <sync/ThreadStop.h>
@@ -202,7 +203,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
         updatePadsSource();
     }));
     connections.emplace_back (defaultSoundsAssigner->busy.changed.connect ([this] (const bool&) {
-        saveState();
+        savePadsFile();
         updatePadsSource();
     }));
     updatePadsSource();
@@ -288,8 +289,15 @@ MixoraEngine::~MixoraEngine()
 //==============================================================================
 void MixoraEngine::saveState()
 {
+    if (const auto folder = sessionFilePath().getParentDirectory(); ! folder.isDirectory())
+        folder.createDirectory();
+    session->writeSessionFile();
+    savePadsFile();
+}
+
+void MixoraEngine::savePadsFile()
+{
     // The pads file is written only while the pads are played here; a console keeps its own.
-    // The session file is written by the mixer session once it saves itself.
     if (smartPads->sessionUid.get().isValid())
         return;
 
@@ -317,7 +325,15 @@ bool MixoraEngine::readPadsFile()
 
 void MixoraEngine::loadState()
 {
-    // The pads file is read whatever becomes of the session file, and the built-in sounds go on the
+    // A session file that does not load leaves the constructed channels; the reader has kept a copy
+    // of it. Until it has been read nothing may write it.
+    const auto sessionFile = sessionFilePath();
+    SessionData data;
+    if (loadSessionData (data, sessionFile.getFullPathName().toStdString()))
+        session->loadFrom (data, true);
+    session->setSessionFile (sessionFile);
+
+    // The pads file is read whatever became of the session file, and the built-in sounds go on the
     // pads only when it is missing or unreadable: a session file that is missing or rejected must not
     // cost the user their pads.
     if (! readPadsFile())

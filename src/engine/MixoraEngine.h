@@ -88,9 +88,11 @@ public:
                   CoheraAppUpdater* appUpdater, FirmwareDataOTA* firmwareData);
     ~MixoraEngine() override;
 
-    /** Writes the pads file while the pads are local. */
+    /** Writes the session file, and the pads file while the pads are local. */
     void saveState();
-    /** Reads the pads file, or puts the built-in sounds on the pads when it is missing or unreadable. */
+    /** Applies the session file when it loads (else the session keeps its constructed channels),
+        then from now on lets the session write it; reads the pads file whatever the session file
+        did, or puts the built-in sounds on the pads when it is missing or unreadable. */
     void loadState();
     /** Serves the pads here or from the streaming console among the session's active devices. */
     void updatePadsSource();
@@ -149,6 +151,8 @@ private:
     void channelsChanged();
     /** The pads file into the pads; false (the pads as they were) when it is missing or does not load. */
     bool readPadsFile();
+    /** Writes the pads file while the pads are local; a console keeps its own. */
+    void savePadsFile();
 
     ApplicationSettings& settings;
     LocalProperty<bool>& isSuspended;

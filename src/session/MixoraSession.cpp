@@ -1,6 +1,7 @@
 #include "MixoraSession.h"
 
 #include "MixoraSmartPads.h"
+#include "SessionFile.h"
 
 #include <devices/OstrelFxDefaults.h>
 #include <devices/session/DeviceKinds.h>
@@ -88,55 +89,89 @@ struct GuardScope
     bool saved;
 };
 
-/** The fields of a channel entry the session applies to a channel. */
-struct ChannelEntry
+/** A virtual or sounds channel's entry as `addChannel` makes it: stereo, -12 dB in, every send at 0 dB
+    and linked, the chat send disabled. */
+SessionData::ChannelData makeEntry (const ChannelUID& uid, const juce::String& name, juce::Colour colour, int position)
 {
-    ChannelUID uid;
-    juce::String name;
-    bool stereo = false;
-    float inputLevelDB = 0.0f;
-    bool solo = false;
-    juce::Colour colour { 0x00000000 };
-    int position = -1;
-};
-
-ChannelEntry makeEntry (const ChannelUID& uid, const juce::String& name, juce::Colour colour, int position)
-{
-    ChannelEntry e;
+    SessionData::ChannelData e;
     e.uid = uid;
-    e.name = name;
+    e.name = name.toStdString();
     e.stereo = true;
-    e.inputLevelDB = -12.0f;
-    e.colour = colour;
+    e.resetLevels();
+    e.colour = colour.getARGB();
     e.position = position;
     return e;
 }
 
-/** Applies an entry: position, the uid stored silently, the other values through their setters, and
-    the uid announced once at the end so that its reactions see the finished channel. */
-void applyEntry (MixoraSession::Channel& c, const ChannelEntry& e, bool defaultSends)
+/** The source an entry names; an entry of the oldest format counted the inputs from 0. */
+ChannelUID entryUid (const SessionData::ChannelData& e)
 {
-    c.position.set (e.position);
-    c.uid.value = e.uid;
-    c.name.set (e.name);
-    c.stereo.set (e.stereo);
-    c.inputLevelDB.set (e.inputLevelDB);
-    c.solo.set (e.solo);
-    c.colour.set (e.colour);
+    auto u = e.uid;
+    if (e.version == 0)
+        ++u.inputChannelBitmap;
+    return u;
+}
 
-    if (defaultSends)
+//==============================================================================
+// Bounds of the values a session file may bring. The file is outside input: nothing it holds is used
+// as an index or reaches the mixer before it has been brought inside these.
+
+constexpr float lowestLevelDB = -120.0f;        // the bottom of the fader law
+constexpr float highestSendDB = 12.0f;          // its top
+constexpr float highestDeviceInputDB = 76.0f;   // the widest input range a device slot takes
+constexpr int highestPosition = 1000;
+constexpr int highestHeadphoneIndex = 3;        // headphone mixes 1 to 4
+
+struct LoadReport
+{
+    int mended = 0;    // values brought into range
+    int skipped = 0;   // entries not applied
+};
+
+float boundLevel (float v, float lo, float hi, float fallback, LoadReport& report)
+{
+    if (! std::isfinite (v))
     {
-        for (int k = 0; k < MixoraSession::numMixes; ++k)
-        {
-            auto& m = c.mixes[static_cast<size_t> (k)];
-            m.outputLevelDB.set (0.0f);
-            m.mute.set (false);
-            m.link.set (true);
-            m.disabled.set (k == toIndex (Mix::chat));
-        }
+        ++report.mended;
+        return fallback;
     }
+    if (v < lo || v > hi)
+    {
+        ++report.mended;
+        return juce::jlimit (lo, hi, v);
+    }
+    return v;
+}
 
-    c.uid.notify();
+void boundChannelEntry (SessionData::ChannelData& e, float inputLo, float inputHi, float inputFallback, LoadReport& report)
+{
+    e.inputLevelDB = boundLevel (e.inputLevelDB, inputLo, inputHi, inputFallback, report);
+    for (auto& m : e.mixes)
+        m.outputLevelDB = boundLevel (m.outputLevelDB, lowestLevelDB, highestSendDB, 0.0f, report);
+    if (e.position < -1 || e.position > highestPosition)
+    {
+        ++report.mended;
+        e.position = juce::jlimit (-1, highestPosition, e.position);
+    }
+}
+
+/** Whether device slot i may hold u: the console's pairs only their own slots, any other device or
+    generic input only slots 0 to 3; nothing else. */
+bool fitsDeviceSlot (const ChannelUID& u, int slot)
+{
+    if (isEmpty (u))
+        return true;
+    if (u.uid.kind == consoleKind)
+        switch (u.inputChannelBitmap)
+        {
+            case soundPadPair: return slot == 6;
+            case 96: return slot == 4;
+            case 384: return slot == 5;
+            default: break;
+        }
+    if (! inRange (slot, 0, 3))
+        return false;
+    return isGeneric (u) || (isMakerDevice (u) && u.uid.isValid() && u.inputChannelBitmap != 0);
 }
 
 LevelSetting* monitorRecord (DeviceState& record, const ChannelUID& u)
@@ -400,6 +435,7 @@ MixoraSession::MixoraSession (Services s)
     updateSoundsAssignment();
 
     connections.emplace_back (channelsChanged.connect ([this] { saveRequested(); }));
+    connections.emplace_back (saveRequested.connect ([this] { writeSessionFile(); }));
     connections.emplace_back (listenMix.changed.connect ([this] (MixTypeMixora m) { onListenMixChanged (m); }));
 
     if (mixer != nullptr)
@@ -471,8 +507,7 @@ void MixoraSession::addChannel (const ChannelUID& requested)
 {
     if (requested == soundsUid())
     {
-        auto e = makeEntry (soundsUid(), "SOUNDS", juce::Colour (soundsColour), soundsChannel.position.get());
-        applyEntry (soundsChannel, e, true);
+        applyChannelEntry (soundsChannel, makeEntry (soundsUid(), "SOUNDS", juce::Colour (soundsColour), soundsChannel.position.get()));
         if (! bulkUpdate)
             channelsChanged();
         return;
@@ -498,31 +533,29 @@ void MixoraSession::addChannel (const ChannelUID& requested)
         largest = std::max (largest, c.position.get());
     }
     const auto colour = chooseColour (used);
+    const int next = largest + 1;
 
     if (isVirtualUid (requested))
     {
         auto& target = virtualChannels[static_cast<size_t> (requested.uid.deviceId - 7)];
-        applyEntry (target, makeEntry (requested, channelTypeName (static_cast<Input> (requested.uid.deviceId)), colour, largest + 1), true);
+        applyChannelEntry (target, makeEntry (requested, channelTypeName (static_cast<Input> (requested.uid.deviceId)), colour, next));
         if (! bulkUpdate)
             channelsChanged();
         return;
     }
 
-    ChannelEntry e;
+    SessionData::AudioDeviceChannelData e;
     e.uid = requested;
-    e.position = largest + 1;
-    e.colour = colour;
-    std::uint16_t product = 0;
-    juce::String fw = "0.0.0", serial;
-    int inputs = 0, outputs = 0;
-    auto assist = WirelessDeviceTypes::GainAssistMode { 2 };
-    auto noiseReduction = WirelessDeviceTypes::NoiseReductionMode {};
+    e.position = next;
+    e.colour = colour.getARGB();
+    e.fwVersion = "0.0.0";
     const bool generic = isGeneric (requested);
 
     if (generic)
     {
         e.uid = genericUid (genericCount);
-        e.name = juce::translate ("AUDIO_DEVICE");
+        e.name = juce::translate ("AUDIO_DEVICE").toStdString();
+        e.isNonTalmirDevice = true;
     }
     else
     {
@@ -530,45 +563,54 @@ void MixoraSession::addChannel (const ChannelUID& requested)
         auto* record = DeviceKind::isTransmitterChannel (requested.uid.kind) ? findRecord (requested) : nullptr;
         if (record != nullptr)
         {
-            product = record->wireless.productId.get();
-            assist = record->wireless.gainAssistMode.get();
-            noiseReduction = record->wireless.noiseReduction.get();
+            e.product = record->wireless.productId.get();
+            e.gainAssist = static_cast<std::uint8_t> (record->wireless.gainAssistMode.get());
+            e.noiseReduction = static_cast<std::uint8_t> (record->wireless.noiseReduction.get());
         }
         else if (info)
         {
-            product = info->productId;
+            e.product = info->productId;
         }
 
-        if (product == 85)
+        if (e.product == 85)
         {
             switch (requested.inputChannelBitmap)
             {
-                case 1: e.colour = juce::Colour (0xFFFF00B8); break;
-                case 2: e.colour = juce::Colour (0xFF00EF18); break;
-                case 4: e.colour = juce::Colour (0xFF00D1FF); break;
-                case 24: e.colour = juce::Colour (0xFF9EFF00); break;
-                case 96: e.colour = juce::Colour (0xFFFF7A00); break;
-                case 384: e.colour = juce::Colour (0xFFFAFF00); break;
-                default: e.colour = juce::Colour (0x00000000); break;
+                case 1: e.colour = 0xFFFF00B8; break;
+                case 2: e.colour = 0xFF00EF18; break;
+                case 4: e.colour = 0xFF00D1FF; break;
+                case 24: e.colour = 0xFF9EFF00; break;
+                case 96: e.colour = 0xFFFF7A00; break;
+                case 384: e.colour = 0xFFFAFF00; break;
+                default: e.colour = 0x00000000; break;
             }
         }
         e.stereo = std::popcount (requested.inputChannelBitmap) == 2;
-        e.name = devices.getSourceDisplayName (requested, product);
+        e.name = devices.getSourceDisplayName (requested, e.product).toStdString();
         if (info)
         {
-            fw = juce::String::formatted ("%d.%d.%d", info->firmwareVersion[0], info->firmwareVersion[1], info->firmwareVersion[2]);
-            serial = info->serialNumber;
-            inputs = devices.getInputChannelCount (requested.uid.deviceId);
-            outputs = devices.getOutputChannelCount (requested.uid.deviceId);
+            e.fwVersion = juce::String::formatted ("%d.%d.%d", info->firmwareVersion[0], info->firmwareVersion[1], info->firmwareVersion[2]).toStdString();
+            e.sn = info->serialNumber.toStdString();
+            e.numDeviceChannels = static_cast<std::uint8_t> (juce::jlimit (0, 255, devices.getInputChannelCount (requested.uid.deviceId)));
+            e.numDeviceOutputChannels = static_cast<std::uint8_t> (juce::jlimit (0, 255, devices.getOutputChannelCount (requested.uid.deviceId)));
         }
     }
+    e.nonTalmirChannelsMask = e.uid.inputChannelBitmap;
+    // The remembered switches (an unseen source is remembered with the defaults) and the live device.
+    e.initFromDevice (devices, cachedDevices);
 
     int slot = -1;
     if (requested.uid.kind == consoleKind && requested.inputChannelBitmap == soundPadPair)
     {
         slot = 6;
         e.position = INT_MAX;
-        e.colour = soundsChannel.colour.get();
+        // The sound-pad pair shows the sounds channel's colour and shares its sends (bound both ways).
+        e.colour = soundsChannel.colour.get().getARGB();
+        for (size_t k = 0; k < numMixes; ++k)
+        {
+            const auto& m = soundsChannel.mixes[k];
+            e.mixes[k] = { m.outputLevelDB.get(), m.mute.get(), m.disabled.get(), m.link.get() };
+        }
     }
     else if (requested.uid.kind == consoleKind && requested.inputChannelBitmap == 96)
         slot = 4;
@@ -581,24 +623,8 @@ void MixoraSession::addChannel (const ChannelUID& requested)
 
     if (slot >= 0)
     {
-        auto& c = deviceChannels[static_cast<size_t> (slot)];
-        c.product.set (product);
-        c.fwVersion.set (fw);
-        c.sn.set (serial);
-        c.gainAssist.set (assist);
-        c.noiseReduction.set (noiseReduction);
-        c.isNonTalmirDevice.set (generic);
-        c.numDeviceChannels.set (inputs);
-        c.numDeviceOutputChannels.set (outputs);
-        c.nonTalmirChannelsMask.set (e.uid.inputChannelBitmap);
-        if (! generic)
-        {
-            if (cachedDevices.find (e.uid) == cachedDevices.end())
-                storeCachedSwitches (c, e.uid);
-            applyCachedSwitches (c, e.uid);
-        }
-        // The console's sound-pad pair shares its sends with the sounds channel (bound both ways).
-        applyEntry (c, e, slot != 6);
+        e.headphoneIndex = deviceChannels[static_cast<size_t> (slot)].headphoneIndex.get();
+        applyDeviceEntry (deviceChannels[static_cast<size_t> (slot)], e);
         assignHeadphoneIndexes();
         refreshHeadphoneMonitoring();
     }
@@ -779,20 +805,284 @@ void MixoraSession::storeCachedSwitches (const AudioDeviceChannel& c, const Chan
                                                 c.veylaExciter.get().enabled, c.dunmor.get().enabled };
 }
 
-void MixoraSession::applyCachedSwitches (AudioDeviceChannel& c, const ChannelUID& uid)
+//==============================================================================
+// Entries of the session file and the channels they describe.
+
+void MixoraSession::applyChannelEntry (Channel& c, const SessionData::ChannelData& e)
 {
-    const auto it = cachedDevices.find (uid);
-    if (it == cachedDevices.end())
-        return;
-    auto setEnabled = [] (auto& block, bool on) {
-        auto v = block.get();
-        v.enabled = on;
-        block.set (v);
-    };
-    setEnabled (c.compressor, it->second.compressorOn);
-    setEnabled (c.noiseGate, it->second.noiseGateOn);
-    setEnabled (c.veylaExciter, it->second.veylaExciterOn);
-    setEnabled (c.dunmor, it->second.dunmorOn);
+    c.position.set (e.position);
+    c.uid.value = entryUid (e);
+    c.name.set (juce::String::fromUTF8 (e.name.c_str()));
+    c.stereo.set (e.stereo);
+    c.inputLevelDB.set (e.inputLevelDB);
+    c.solo.set (e.solo);
+    c.colour.set (juce::Colour (e.colour));
+    // The current-mix view is bound both ways to the send of the selected mix, so it follows.
+    for (size_t k = 0; k < numMixes; ++k)
+    {
+        auto& m = c.mixes[k];
+        m.outputLevelDB.set (e.mixes[k].outputLevelDB);
+        m.mute.set (e.mixes[k].mute);
+        m.disabled.set (e.mixes[k].disabled);
+        m.link.set (e.mixes[k].link);
+    }
+    // The uid is announced once, so that its reactions see the finished channel.
+    c.uid.notify();
+}
+
+void MixoraSession::applyDeviceEntry (AudioDeviceChannel& c, const SessionData::AudioDeviceChannelData& e)
+{
+    {
+        GuardScope guard (applyingEntry);
+        applyDeviceFields (c, e);
+    }
+    applyChannelEntry (c, e);
+}
+
+void MixoraSession::applyDeviceFields (AudioDeviceChannel& c, const SessionData::AudioDeviceChannelData& e)
+{
+    c.product.set (e.product);
+    c.fwVersion.set (juce::String::fromUTF8 (e.fwVersion.c_str()));
+    c.sn.set (juce::String::fromUTF8 (e.sn.c_str()));
+    c.compressor.set (e.compressor);
+    c.noiseGate.set (e.noiseGate);
+    c.veylaExciter.set (e.veylaExciter);
+    c.dunmor.set (e.dunmor);
+    c.pad.set (e.pad);
+    c.hpf.set (static_cast<HighPassFiltrable> (e.hpf));
+    c.hfBoost.set (e.hfBoost);
+    c.gainAssist.set (static_cast<WirelessDeviceTypes::GainAssistMode> (e.gainAssist));
+    c.noiseReduction.set (static_cast<WirelessDeviceTypes::NoiseReductionMode> (e.noiseReduction));
+    c.isNonTalmirDevice.set (e.isNonTalmirDevice);
+    c.nonTalmirDeviceUID.set (juce::String::fromUTF8 (e.nonTalmirDeviceUID.c_str()));
+    c.nonTalmirDeviceName.set (juce::String::fromUTF8 (e.nonTalmirDeviceName.c_str()));
+    c.numDeviceChannels.set (e.numDeviceChannels);
+    c.numDeviceOutputChannels.set (e.numDeviceOutputChannels);
+    c.nonTalmirChannelsMask.set (entryUid (e).inputChannelBitmap);
+    c.headphoneIndex.set (e.headphoneIndex);
+}
+
+void MixoraSession::fillChannelEntry (const Channel& c, SessionData::ChannelData& e)
+{
+    e.version = SessionData::ChannelData::currentVersion;
+    e.position = c.position.get();
+    e.uid = c.uid.get();
+    e.name = c.name.get().toStdString();
+    e.stereo = c.stereo.get();
+    e.inputLevelDB = c.inputLevelDB.get();
+    e.solo = c.solo.get();
+    e.colour = c.colour.get().getARGB();
+    for (size_t k = 0; k < numMixes; ++k)
+    {
+        const auto& m = c.mixes[k];
+        e.mixes[k] = { m.outputLevelDB.get(), m.mute.get(), m.disabled.get(), m.link.get() };
+    }
+}
+
+void MixoraSession::fillDeviceEntry (const AudioDeviceChannel& c, SessionData::AudioDeviceChannelData& e)
+{
+    fillChannelEntry (c, e);
+    e.product = c.product.get();
+    e.fwVersion = c.fwVersion.get().toStdString();
+    e.sn = c.sn.get().toStdString();
+    e.compressor = c.compressor.get();
+    e.noiseGate = c.noiseGate.get();
+    e.veylaExciter = c.veylaExciter.get();
+    e.dunmor = c.dunmor.get();
+    e.pad = c.pad.get();
+    e.hpf = static_cast<std::uint8_t> (static_cast<std::int32_t> (c.hpf.get()));
+    e.hfBoost = c.hfBoost.get();
+    e.gainAssist = static_cast<std::uint8_t> (static_cast<int> (c.gainAssist.get()));
+    e.noiseReduction = static_cast<std::uint8_t> (static_cast<std::int32_t> (c.noiseReduction.get()));
+    e.isNonTalmirDevice = c.isNonTalmirDevice.get();
+    e.nonTalmirDeviceUID = c.nonTalmirDeviceUID.get().toStdString();
+    e.nonTalmirDeviceName = c.nonTalmirDeviceName.get().toStdString();
+    e.numDeviceChannels = static_cast<std::uint8_t> (juce::jlimit (0, 255, c.numDeviceChannels.get()));
+    e.numDeviceOutputChannels = static_cast<std::uint8_t> (juce::jlimit (0, 255, c.numDeviceOutputChannels.get()));
+    e.nonTalmirChannelsMask = c.uid.get().inputChannelBitmap;
+    e.headphoneIndex = c.headphoneIndex.get();
+}
+
+void MixoraSession::saveTo (SessionData& data) const
+{
+    data.audioDevices.clear();
+    for (const auto& c : deviceChannels)
+    {
+        auto& e = data.audioDevices.emplace_back();
+        // The console's sound-pad pair is not kept: the pads' rule places it again after a load.
+        if (! isSoundPadPair (c.uid.get()))
+            fillDeviceEntry (c, e);
+    }
+
+    data.virtualDevices.clear();
+    for (const auto& c : virtualChannels)
+        fillChannelEntry (c, data.virtualDevices.emplace_back());
+
+    fillChannelEntry (soundsChannel, data.sounds);
+    data.numTotalRecordings = static_cast<std::uint32_t> (std::max (0, numTotalRecordings.get()));
+    data.headphoneMute = headphoneMute.get();
+    data.monitorMute = monitorMute.get();
+    data.cachedDevices = cachedDevices;
+}
+
+namespace
+{
+/** Brings what a session file holds inside the session's bounds: levels into range, each entry into a
+    slot that takes its source, each source once; what cannot be kept becomes a free entry. */
+LoadReport boundSessionData (SessionData& d)
+{
+    LoadReport report;
+    if (d.audioDevices.size() > MixoraSession::numDeviceChannels)
+    {
+        report.skipped += static_cast<int> (d.audioDevices.size()) - MixoraSession::numDeviceChannels;
+        d.audioDevices.resize (MixoraSession::numDeviceChannels);
+    }
+    if (d.virtualDevices.size() > MixoraSession::numVirtualChannels)
+    {
+        report.skipped += static_cast<int> (d.virtualDevices.size()) - MixoraSession::numVirtualChannels;
+        d.virtualDevices.resize (MixoraSession::numVirtualChannels);
+    }
+
+    std::vector<ChannelUID> seen;
+    for (size_t i = 0; i < d.audioDevices.size(); ++i)
+    {
+        auto& e = d.audioDevices[i];
+        const auto u = entryUid (e);
+        if (! fitsDeviceSlot (u, static_cast<int> (i)) || (! isEmpty (u) && contains (seen, u)))
+        {
+            ++report.skipped;
+            e = {};
+            continue;
+        }
+        if (! isEmpty (u))
+            seen.push_back (u);
+
+        boundChannelEntry (e, lowestLevelDB, highestDeviceInputDB, 0.0f, report);
+        if (isSoundPadPair (u))
+            e.position = INT_MAX;   // the sound-pad pair stands after every strip
+        if (e.headphoneIndex < -1 || e.headphoneIndex > highestHeadphoneIndex)
+        {
+            ++report.mended;
+            e.headphoneIndex = -1;
+        }
+    }
+
+    for (size_t j = 0; j < d.virtualDevices.size(); ++j)
+    {
+        auto& e = d.virtualDevices[j];
+        const auto u = entryUid (e);
+        if (! isEmpty (u) && u != MixoraSession::virtualUid (7 + static_cast<int> (j)))
+        {
+            ++report.skipped;
+            e = {};
+            continue;
+        }
+        boundChannelEntry (e, -24.0f, 0.0f, -12.0f, report);
+    }
+
+    if (const auto u = entryUid (d.sounds); ! isEmpty (u) && u != MixoraSession::soundsUid())
+    {
+        ++report.skipped;
+        d.sounds.uid = {};
+        d.sounds.version = SessionData::ChannelData::currentVersion;
+    }
+    boundChannelEntry (d.sounds, lowestLevelDB, highestDeviceInputDB, 0.0f, report);
+
+    if (d.numTotalRecordings > static_cast<std::uint32_t> (INT_MAX))
+    {
+        ++report.mended;
+        d.numTotalRecordings = static_cast<std::uint32_t> (INT_MAX);
+    }
+    return report;
+}
+} // namespace
+
+void MixoraSession::loadFrom (const SessionData& loaded, bool replaceCache)
+{
+    auto data = loaded;
+    if (const auto report = boundSessionData (data); report.mended != 0 || report.skipped != 0)
+        juce::Logger::writeToLog ("Session: " + juce::String (report.mended) + " values out of range were limited and "
+                                  + juce::String (report.skipped) + " entries that fit no channel were left out");
+
+    {
+        GuardScope guard (bulkUpdate);
+        for (size_t i = 0; i < numDeviceChannels; ++i)
+        {
+            auto& c = deviceChannels[i];
+            if (! replaceCache && ! isEmpty (c.uid.get()))
+            {
+                const auto u = c.uid.get();
+                const bool kept = std::any_of (data.audioDevices.begin(), data.audioDevices.end(),
+                                               [&u] (const auto& e) { return entryUid (e) == u; });
+                if (! kept)
+                    storeCachedSwitches (c, u);
+            }
+            if (i >= data.audioDevices.size())
+                continue;
+            const auto& e = data.audioDevices[i];
+            if (replaceCache && isSoundPadPair (entryUid (e)))
+                continue;
+            applyDeviceEntry (c, e);
+        }
+
+        for (size_t j = 0; j < data.virtualDevices.size(); ++j)
+            applyChannelEntry (virtualChannels[j], data.virtualDevices[j]);
+
+        applyChannelEntry (soundsChannel, data.sounds);
+
+        numTotalRecordings.set (static_cast<int> (data.numTotalRecordings));
+        headphoneMute.set (data.headphoneMute);
+        monitorMute.set (data.monitorMute);
+        if (replaceCache)
+            cachedDevices = data.cachedDevices;
+    }
+
+    // Every slot is bound to its source in one pass, and the mixer rules run.
+    for (auto& c : deviceChannels)
+        c.uid.notify();
+}
+
+void MixoraSession::createDefaultSession()
+{
+    {
+        GuardScope guard (bulkUpdate);
+        int added = 0;
+        for (const auto& source : devices.listAvailableSources())
+        {
+            const bool consolePair = source.uid.kind == consoleKind && (source.inputChannelBitmap == 96 || source.inputChannelBitmap == 384);
+            if (added < 3 || consolePair)
+            {
+                addChannel (source);
+                ++added;
+            }
+        }
+        for (int id = 7; id <= 10; ++id)
+            addChannel (virtualUid (id));
+    }
+    channelsChanged();
+}
+
+void MixoraSession::setSessionFile (juce::File file)
+{
+    sessionFile = std::move (file);
+}
+
+bool MixoraSession::writeSessionFile()
+{
+    // A listen mix of a second to fourth device that is no longer there falls back to the first's.
+    for (auto* mix : { &selectedMix, &listenMix, &monitorMix })
+        if (const int v = toIndex (mix->get()); inRange (v, 2, 4) && isEmpty (getVisibleChannel (v - 1).uid.get()))
+            mix->set (Mix::headphone1);
+
+    if (sessionFile == juce::File())
+        return false;
+
+    SessionData data;
+    saveTo (data);
+    if (saveSessionData (data, sessionFile.getFullPathName().toStdString()))
+        return true;
+    juce::Logger::writeToLog ("The session file could not be written: " + sessionFile.getFullPathName());
+    return false;
 }
 
 //==============================================================================
@@ -836,7 +1126,7 @@ void MixoraSession::connectDeviceSlot (int s)
     // The channel's processing blocks go to the device's record, which the device object sends.
     auto copyBlock = [this, s] (auto member, const auto& value) {
         const auto u = deviceChannels[static_cast<size_t> (s)].uid.get();
-        if (bulkUpdate || isSoundPadPair (u) || ! (u.uid.kind == consoleKind || inRange (u.uid.kind, 22, 31)))
+        if (bulkUpdate || applyingEntry || isSoundPadPair (u) || ! (u.uid.kind == consoleKind || inRange (u.uid.kind, 22, 31)))
             return;
         if (auto* record = getProcessingRecord (u))
             (record->*member).assign (value);
@@ -846,16 +1136,30 @@ void MixoraSession::connectDeviceSlot (int s)
     connections.emplace_back (c.veylaExciter.changed.connect ([copyBlock] (const VeylaExciterParams& v) { copyBlock (&OstrelFxSettings::veylaExciter, v); }));
     connections.emplace_back (c.dunmor.changed.connect ([copyBlock] (const DunmorParams& v) { copyBlock (&OstrelFxSettings::dunmor, v); }));
 
+    // While an entry is applied the slot still names its previous source: nothing goes to a device
+    // until the new uid is announced and bound.
     connections.emplace_back (c.pad.changed.connect ([this, s] (bool v) {
-        if (binding || padGuard)
+        if (binding || padGuard || applyingEntry)
             return;
         GuardScope guard (padGuard);
         setDevicePad (deviceChannels[static_cast<size_t> (s)].uid.get(), v);
     }));
-    connections.emplace_back (c.hpf.changed.connect ([this, s] (HighPassFiltrable v) { setDeviceHighPass (v, s); }));
-    connections.emplace_back (c.hfBoost.changed.connect ([this, s] (bool v) { setDeviceHfBoost (deviceChannels[static_cast<size_t> (s)].uid.get(), v); }));
-    connections.emplace_back (c.gainAssist.changed.connect ([this, s] (WirelessDeviceTypes::GainAssistMode v) { setDeviceGainAssist (v, s); }));
-    connections.emplace_back (c.noiseReduction.changed.connect ([this, s] (WirelessDeviceTypes::NoiseReductionMode v) { setDeviceNoiseReduction (v, s); }));
+    connections.emplace_back (c.hpf.changed.connect ([this, s] (HighPassFiltrable v) {
+        if (! applyingEntry)
+            setDeviceHighPass (v, s);
+    }));
+    connections.emplace_back (c.hfBoost.changed.connect ([this, s] (bool v) {
+        if (! applyingEntry)
+            setDeviceHfBoost (deviceChannels[static_cast<size_t> (s)].uid.get(), v);
+    }));
+    connections.emplace_back (c.gainAssist.changed.connect ([this, s] (WirelessDeviceTypes::GainAssistMode v) {
+        if (! applyingEntry)
+            setDeviceGainAssist (v, s);
+    }));
+    connections.emplace_back (c.noiseReduction.changed.connect ([this, s] (WirelessDeviceTypes::NoiseReductionMode v) {
+        if (! applyingEntry)
+            setDeviceNoiseReduction (v, s);
+    }));
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "CachedDevice.h"
 #include "ChannelUID.h"
+#include "SessionData.h"
 #include "SessionDeviceAccess.h"
 #include "SessionMixer.h"
 #include "SmartPadsSyncTreeBridge.h"
@@ -185,6 +186,24 @@ public:
     /** Binds slot (0 to 6) to uid: online state, level range and the device links. */
     void bindChannel (const ChannelUID& uid, int slot);
 
+    /** Fills data in place: the seven device slots (free ones and the console's sound-pad pair as
+        free entries), the six virtual channels, the sounds channel, the session values and the cache. */
+    void saveTo (SessionData& data) const;
+    /** Applies data, each slot bound to its source afterwards. The file's values are outside input:
+        levels are limited, and entries that fit no channel or repeat a source are left out (one log
+        line). replaceCache: the data's switch cache replaces the session's and a sound-pad pair entry
+        is not applied (the load at start); otherwise the switches of sources the data drops are kept. */
+    void loadFrom (const SessionData& data, bool replaceCache);
+    /** Three of the offered sources (and every console pair of mask 96 or 384), then SYSTEM, CHAT,
+        MUSIC and GAME; announces the new channels, which also writes the file. */
+    void createDefaultSession();
+    /** The slot of saveRequested: moves a listen mix of a device no longer there to the first
+        device's, then replaces the session file. False when no file is set or it was not written. */
+    bool writeSessionFile();
+    /** The file writeSessionFile replaces. The owner sets it once the file has been read, so that no
+        save can come before the load. */
+    void setSessionFile (juce::File file);
+
     /** True when no device channel and no virtual channel holds a source. */
     bool hasNoChannels() const;
 
@@ -275,7 +294,11 @@ private:
     void connectDeviceSlot (int slot);
     void connectMixReactions (Channel& channel, int input);
     void storeCachedSwitches (const AudioDeviceChannel& channel, const ChannelUID& uid);
-    void applyCachedSwitches (AudioDeviceChannel& channel, const ChannelUID& uid);
+    void applyChannelEntry (Channel& channel, const SessionData::ChannelData& entry);
+    void applyDeviceEntry (AudioDeviceChannel& channel, const SessionData::AudioDeviceChannelData& entry);
+    void applyDeviceFields (AudioDeviceChannel& channel, const SessionData::AudioDeviceChannelData& entry);
+    static void fillChannelEntry (const Channel& channel, SessionData::ChannelData& entry);
+    static void fillDeviceEntry (const AudioDeviceChannel& channel, SessionData::AudioDeviceChannelData& entry);
     bool isBlocked (const ChannelUID& uid);
     DeviceState* findRecord (const ChannelUID& uid) { return devices.findDeviceState (uid.uid); }
     std::uint32_t nowMs() const;
@@ -289,11 +312,13 @@ private:
     std::function<std::uint32_t()> clock;
     std::array<std::unique_ptr<SystemInputDevice>, numDeviceChannels> systemInputs;
     std::unique_ptr<SmartPadsSyncTreeBridge> padsBridge;   // the console's pads, while a console plays them
+    juce::File sessionFile;   // none: nothing is written
 
     // Re-entry guards, message thread.
     bool binding = false;
     bool bulkUpdate = false;        // a whole session is being applied or built
     bool removing = false;
+    bool applyingEntry = false;     // an entry's device values are being set, before its uid
     bool processingPending = false;
     bool padGuard = false;
     bool soloGuard = false;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class Session;
+class SessionDeviceAccess;
 
 /** The mixer session as the session file keeps it: plain records that the mixer session fills before
     a save and applies after a load. No behaviour of the live session lives here beyond the helpers
@@ -79,6 +79,7 @@ struct SessionData
         std::uint8_t hpf = 0;
         bool hfBoost = false;
         std::uint8_t gainAssist = 2;
+        std::uint8_t noiseReduction = 0;        // carried for the channel, not written to the file
         bool isNonTalmirDevice = false;         // a sound device of another maker
         std::string nonTalmirDeviceUID;
         std::string nonTalmirDeviceName;
@@ -88,10 +89,10 @@ struct SessionData
         std::int32_t headphoneIndex = -1;       // the headphone output the device drives; -1 none
 
         /** Fills a freshly assigned entry (its channel part and product already set) from the
-            remembered switches, adding the default entry for an unseen source, and from the live
-            device records of the device session. Every send ends at 0 dB, linked, enabled except the
-            monitor mix. */
-        void initFromDevice (Session& devices, std::map<ChannelUID, CachedDevice>& cachedDevices);
+            remembered switches, adding the default entry for an unseen source, and from the device's
+            active record (none: the entry's own values stay). Every send ends at 0 dB, linked, enabled
+            except the monitor mix. */
+        void initFromDevice (SessionDeviceAccess& devices, std::map<ChannelUID, CachedDevice>& cache);
 
         bool operator== (const AudioDeviceChannelData&) const = default;
     };

@@ -147,6 +147,16 @@ const BindingCase bindingCases[] = {
           EXPECT_TRUE (r.slot (0).noiseGate.get().enabled);
           EXPECT_FLOAT_EQ (r.slot (0).noiseGate.get().thresholdDb, -21.0f);
       } },
+    { "a console pair put in place of another leaves the old console's blocks alone",
+      [] (MixoraSessionRig& r) {
+          auto& first = r.devices.addDevice ({ 0x40, 1 }, 85);
+          r.devices.addDevice ({ 0x41, 1 }, 85);
+          first.settings.channels[5].processing.noiseGate = gateWith (true, -21.0f);
+          r.s().addChannel ({ { 0x40, 1 }, 96 });
+          r.s().addChannel ({ { 0x41, 1 }, 96 });
+          EXPECT_EQ (r.slot (4).uid.get(), (ChannelUID { { 0x41, 1 }, 96 }));
+          EXPECT_EQ (first.settings.channels[5].processing.noiseGate.get(), gateWith (true, -21.0f));
+      } },
     { "a console's first input follows the gain its input type selects",
       [] (MixoraSessionRig& r) {
           auto& record = r.devices.addDevice ({ 0x40, 1 }, 85);
@@ -179,15 +189,17 @@ const BindingCase bindingCases[] = {
       } },
     { "a pad switch copied from the device is not sent back",
       [] (MixoraSessionRig& r) {
+          // Product 26 is assigned with its pad on, which binding sends to the device.
           auto& record = r.devices.addDevice ({ 0x50, 28 }, 26);
           r.s().addChannel ({ { 0x50, 28 }, 1 });
+          EXPECT_TRUE (record.quarn.pad.get());
           int writes = 0;
           sigslot::scoped_connection c = record.quarn.pad.changed.connect ([&] (bool) { ++writes; });
-          record.quarn.pad = true;
-          EXPECT_TRUE (r.slot (0).pad.get());
+          record.quarn.pad = false;
+          EXPECT_FALSE (r.slot (0).pad.get());
           EXPECT_EQ (writes, 1);
-          r.slot (0).pad = false;
-          EXPECT_FALSE (record.quarn.pad.get());
+          r.slot (0).pad = true;
+          EXPECT_TRUE (record.quarn.pad.get());
           EXPECT_EQ (writes, 2);
       } },
     { "a write for a missing record is skipped, and the next device starts clean",

@@ -78,7 +78,8 @@ const RoutingCase routingCases[] = {
           {
               EXPECT_TRUE (r.strip (0, m).mute.get()) << m;
               EXPECT_TRUE (r.strip (1, m).mute.get()) << m;
-              EXPECT_EQ (r.strip (2, m).mute.get(), m == 5) << m;
+              // A device channel starts with only its monitor send disabled.
+              EXPECT_EQ (r.strip (2, m).mute.get(), m == 7) << m;
           }
       } },
     { "input 6's linked sends leave the moving to the sounds channel",

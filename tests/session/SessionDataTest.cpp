@@ -4,6 +4,7 @@
 #include <firmware/FirmwareDataOTA.h>
 #include <firmware/FirmwareUpdater.h>
 
+#include <support/FakeSessionDevices.h>
 #include <support/ScriptedHidRig.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using UID = BaseSessionInfo::UID;
 namespace
 {
 /** A device session whose records are filled by the test: a record takes its uid without a device
-    behind it, and the test sets the observables the entry helpers read. */
+    behind it. */
 struct FakeDeviceRecords
 {
     FakeDeviceRecords() : session (rig.registry(), updater, suspended) {}
@@ -81,53 +82,54 @@ TEST (SessionData, InitFromDeviceTakesTheCacheAndTheLiveSwitchesByProduct)
         const char* label;
         std::uint16_t product;
         UID uid;
-        std::function<void (FakeDeviceRecords&, DeviceState&)> prepare;
+        std::function<void (DeviceState&)> prepare;
         bool pad;
         std::uint8_t hpf;
         bool hfBoost;
         std::uint8_t gainAssist;
     };
 
-    const auto highPass3 = [] (FakeDeviceRecords&, DeviceState& s) { s.highPass.set (HighPassFiltrable { 3 }); };
+    const auto highPass3 = [] (DeviceState& s) { s.highPass.set (HighPassFiltrable { 3 }); };
     const Case cases[] = {
         { "26: pad and filter fixed, boost live", 26, { 1, 28 },
-          [] (FakeDeviceRecords& f, DeviceState&) { f.session.getStateForProduct26 ({ 1, 28 }).hfBoost.set (true); }, true, 1, true, 2 },
+          [] (DeviceState& s) { s.quarn.hfBoost.set (true); }, true, 1, true, 2 },
         { "28: filter, pad and boost live", 28, { 4, 23 },
-          [] (FakeDeviceRecords& f, DeviceState& s) {
+          [] (DeviceState& s) {
               s.highPass.set (HighPassFiltrable { 2 });
-              f.session.getStateForProduct28 ({ 4, 23 }).pad.set (true);
-              f.session.getStateForProduct28 ({ 4, 23 }).hfBoost.set (true);
+              s.sobrin.pad.set (true);
+              s.sobrin.hfBoost.set (true);
           }, true, 2, true, 2 },
         { "31: pad is the receiver's switch negated", 31, { 5, 3 }, nullptr, true, 0, false, 2 },
         { "42: switch on gives no pad", 42, { 4, 3 },
-          [] (FakeDeviceRecords&, DeviceState& s) { s.wireless.modeFlag.set (true); }, false, 0, false, 2 },
+          [] (DeviceState& s) { s.wireless.modeFlag.set (true); }, false, 0, false, 2 },
         { "35: filter 1", 35, { 6, 22 }, nullptr, false, 1, false, 2 },
         { "51: filter live", 51, { 7, 24 }, highPass3, false, 3, false, 2 },
         { "53: filter and boost live", 53, { 4, 25 },
-          [] (FakeDeviceRecords& f, DeviceState& s) { s.highPass.set (HighPassFiltrable { 3 }); f.session.getStateForProduct53 ({ 4, 25 }).hfBoost.set (true); },
+          [] (DeviceState& s) { s.highPass.set (HighPassFiltrable { 3 }); s.lornicPlus.hfBoost.set (true); },
           false, 3, true, 2 },
         { "58: filter and boost live", 58, { 4, 26 },
-          [] (FakeDeviceRecords& f, DeviceState& s) { s.highPass.set (HighPassFiltrable { 3 }); f.session.getStateForProduct58 ({ 4, 26 }).hfBoost.set (true); },
+          [] (DeviceState& s) { s.highPass.set (HighPassFiltrable { 3 }); s.nimsel.hfBoost.set (true); },
           false, 3, true, 2 },
         { "70: assist off gives 0", 70, { 8, 5 }, nullptr, false, 0, false, 0 },
         { "88: assist on gives 1", 88, { 4, 8 },
-          [] (FakeDeviceRecords&, DeviceState& s) { s.wireless.gainAssistMode.set (WirelessDeviceTypes::GainAssistMode { 0 }); }, false, 0, false, 1 },
+          [] (DeviceState& s) { s.wireless.gainAssistMode.set (WirelessDeviceTypes::GainAssistMode { 0 }); }, false, 0, false, 1 },
         { "8: nothing", 8, { 9, 0 }, highPass3, false, 0, false, 2 },
     };
 
-    FakeDeviceRecords devices;
+    testsupport::FakeSessionDevices devices;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        auto& state = devices.record (c.uid);
+        devices.records.clear();
+        auto& state = devices.addDevice (c.uid, c.product);
         if (c.prepare)
-            c.prepare (devices, state);
+            c.prepare (state);
 
         SessionData::AudioDeviceChannelData entry;
         entry.uid = { c.uid, 1 };
         entry.product = c.product;
         std::map<ChannelUID, CachedDevice> cache;
-        entry.initFromDevice (devices.session, cache);
+        entry.initFromDevice (devices, cache);
 
         EXPECT_EQ (entry.pad, c.pad);
         EXPECT_EQ (entry.hpf, c.hpf);
@@ -137,22 +139,46 @@ TEST (SessionData, InitFromDeviceTakesTheCacheAndTheLiveSwitchesByProduct)
     }
 }
 
+TEST (SessionData, InitFromDeviceWithoutARecordKeepsOnlyTheProductsFixedValues)
+{
+    // The device left between the offer and the assignment: nothing is read from a shared block.
+    testsupport::FakeSessionDevices devices;
+    std::map<ChannelUID, CachedDevice> cache;
+    SessionData::AudioDeviceChannelData quarn;
+    quarn.uid = { { 1, 28 }, 1 };
+    quarn.product = 26;
+    quarn.inputLevelDB = 4.0f;
+    quarn.initFromDevice (devices, cache);
+    EXPECT_TRUE (quarn.pad);
+    EXPECT_EQ (quarn.hpf, 1);
+    EXPECT_FALSE (quarn.hfBoost);
+    EXPECT_EQ (quarn.inputLevelDB, 4.0f);
+
+    SessionData::AudioDeviceChannelData receiver;
+    receiver.uid = { { 5, 3 }, 1 };
+    receiver.product = 31;
+    receiver.initFromDevice (devices, cache);
+    EXPECT_FALSE (receiver.pad);
+    EXPECT_EQ (receiver.gainAssist, 2);
+    EXPECT_EQ (cache.size(), 2u);
+}
+
 TEST (SessionData, InitFromDeviceRemembersUnseenSourcesAndKeepsKnownOnes)
 {
-    FakeDeviceRecords devices;
+    testsupport::FakeSessionDevices devices;
     const ChannelUID known { { 9, 23 }, 1 }, unseen { { 10, 23 }, 1 };
     std::map<ChannelUID, CachedDevice> cache { { known, { false, true, false, false } } };
 
     SessionData::AudioDeviceChannelData entry;
     entry.uid = known;
-    entry.initFromDevice (devices.session, cache);
+    entry.initFromDevice (devices, cache);
     EXPECT_EQ (cache.size(), 1u);
     EXPECT_FALSE (entry.compressor.enabled);
     EXPECT_TRUE (entry.noiseGate.enabled);
     EXPECT_FALSE (entry.veylaExciter.enabled || entry.dunmor.enabled);
 
     entry.uid = unseen;
-    entry.initFromDevice (devices.session, cache);
+    entry.initFromDevice (devices, cache);
     ASSERT_EQ (cache.size(), 2u);
     EXPECT_EQ (cache.at (unseen), CachedDevice {});
     EXPECT_TRUE (entry.compressor.enabled && entry.veylaExciter.enabled && entry.dunmor.enabled);
@@ -162,7 +188,7 @@ TEST (SessionData, InitFromDeviceRemembersUnseenSourcesAndKeepsKnownOnes)
     SessionData::AudioDeviceChannelData other;
     other.isNonTalmirDevice = true;
     other.uid = { { 2, 0 }, 1 };
-    other.initFromDevice (devices.session, cache);
+    other.initFromDevice (devices, cache);
     EXPECT_EQ (cache.size(), 2u);
     expectSends (other, SessionData::monitorMix);
 }
@@ -185,11 +211,11 @@ TEST (SessionData, InitFromDeviceTakesTheLevelOfTheInputThatFeedsTheChannel)
         { "second input only counts on the two-input device", { 5, 23 }, 2, true, true, -3.0f },
     };
 
-    FakeDeviceRecords devices;
+    testsupport::FakeSessionDevices devices;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        auto& state = devices.record (c.uid);
+        auto& state = devices.addDevice (c.uid, 0);
         state.inputEndpoint.level.set (-3.0f);
         state.inputEndpoint.available.set (c.firstSet);
         state.inputEndpoint2.level.set (-9.0f);
@@ -199,7 +225,7 @@ TEST (SessionData, InitFromDeviceTakesTheLevelOfTheInputThatFeedsTheChannel)
         entry.uid = { c.uid, c.inputs };
         entry.inputLevelDB = 7.0f;
         std::map<ChannelUID, CachedDevice> cache;
-        entry.initFromDevice (devices.session, cache);
+        entry.initFromDevice (devices, cache);
         EXPECT_EQ (entry.inputLevelDB, c.expected);
     }
 }

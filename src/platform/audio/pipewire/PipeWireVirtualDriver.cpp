@@ -309,8 +309,10 @@ void PipeWireVirtualDriver::destroyStream (Endpoint& e)
 {
     if (e.stream == nullptr)
         return;
+    // The node leaves the real-time thread first: removing the listener while that thread is in the
+    // stream's process call clears the data the call is made with, and it runs on with none.
+    pw_stream_disconnect (e.stream);
     spa_hook_remove (&e.hook);
-    // Returns once the real-time thread has left the stream's process callback for good.
     pw_stream_destroy (e.stream);
     e.stream = nullptr;
     e.hasNode.store (false, std::memory_order_release);

@@ -57,6 +57,8 @@ public:
         Trash* trash = nullptr;
         /** False: no clock thread (tests drive the aggregate device's clockPass). */
         bool startClock = true;
+        /** The ALSA name of a card's PCM; empty: the hardware name. */
+        KsDeviceSet::PcmNamer pcmNamer;
     };
 
     static constexpr int numRecorderTracks = 15;

@@ -1,5 +1,6 @@
 // The export path against the libraries doing the same job alone, in one run: a 10-minute stereo take
-// normalised and encoded to MP3 at 192 kbit/s against LAME alone encoding the same samples; the
+// normalised and encoded to MP3 at 192 kbit/s against LAME alone encoding the same samples, and against
+// libebur128's pass over the take (what normalising must measure first) followed by LAME; the
 // loudness measurement against libebur128 alone in every mode; the export limiter on 240-frame blocks
 // against the framework's limiter (mean and 99th percentile per block). The second of each pair to run
 // reports "vs_reference", ours over theirs.
@@ -107,19 +108,37 @@ void exportTake (benchmark::State& state)
     }
 
     benchsupport::compare (state, "Export", benchsupport::Side::ours, times.mean());
+    benchsupport::compare (state, "ExportWithAnalysis", benchsupport::Side::ours, times.mean());
     thread.stopThread (10000);
 }
 
-void lameAlone (benchmark::State& state)
+constexpr int modes = EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK;
+
+/** libebur128 alone over frames of the take in blocks of the exporter's size, in every mode; the
+    integrated loudness and the first channel's true peak read at the end. */
+double ebur128Over (int frames)
+{
+    auto& t = take();
+    ebur128_state* meter = ebur128_init (2, (unsigned long) rate, modes);
+    ebur128_set_channel (meter, 0, EBUR128_LEFT);
+    ebur128_set_channel (meter, 1, EBUR128_RIGHT);
+    for (int start = 0; start < frames; start += AudioExporter::blockSamples)
+        ebur128_add_frames_float (meter, t.interleaved.data() + (size_t) start * 2, (size_t) std::min (AudioExporter::blockSamples, frames - start));
+    double loudness = 0, peak = 0, truePeak = 0;
+    ebur128_loudness_global (meter, &loudness);
+    ebur128_sample_peak (meter, 0, &peak);
+    ebur128_true_peak (meter, 0, &truePeak);
+    ebur128_destroy (&meter);
+    return loudness + peak + truePeak;
+}
+
+/** LAME alone encoding the whole take at 192 kbit/s, CBR, quality 2, into a file. */
+void lameEncodeTake()
 {
     auto& t = take();
     const int n = t.samples.getNumSamples();
     std::vector<unsigned char> mp3 (1 << 20);
-
-    benchsupport::BlockTimes times (16);
-    for (auto _ : state)
     {
-        const auto began = std::chrono::steady_clock::now();
         lame_global_flags* lame = lame_init();
         lame_set_in_samplerate (lame, (int) rate);
         lame_set_out_samplerate (lame, (int) rate);
@@ -141,12 +160,37 @@ void lameAlone (benchmark::State& state)
         const int bytes = lame_encode_flush (lame, mp3.data(), (int) mp3.size());
         out.write (mp3.data(), (size_t) std::max (0, bytes));
         lame_close (lame);
+    }
+}
+
+void lameAlone (benchmark::State& state)
+{
+    benchsupport::BlockTimes times (16);
+    for (auto _ : state)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        lameEncodeTake();
         times.add (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
     }
     benchsupport::compare (state, "Export", benchsupport::Side::reference, times.mean());
 }
 
-constexpr int modes = EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK;
+/** What normalising needs of the libraries alone: libebur128's pass over the whole take in every mode
+    (the exporter's analysis, true peak included), then LAME's encoding; its "vs_reference" is our
+    export over both: what our reading, gain and writing add to the two libraries' work. */
+void lameAndEbur128Alone (benchmark::State& state)
+{
+    auto& t = take();
+    benchsupport::BlockTimes times (16);
+    for (auto _ : state)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (ebur128Over (t.samples.getNumSamples()));
+        lameEncodeTake();
+        times.add (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
+    }
+    benchsupport::compare (state, "ExportWithAnalysis", benchsupport::Side::reference, times.mean());
+}
 
 void loudnessRecord (benchmark::State& state)
 {
@@ -178,24 +222,13 @@ void loudnessRecord (benchmark::State& state)
 
 void ebur128Alone (benchmark::State& state)
 {
-    auto& t = take();
     const int n = 60 * (int) rate;
 
     benchsupport::BlockTimes times (1 << 12);
     for (auto _ : state)
     {
         const auto began = std::chrono::steady_clock::now();
-        ebur128_state* meter = ebur128_init (2, (unsigned long) rate, modes);
-        ebur128_set_channel (meter, 0, EBUR128_LEFT);
-        ebur128_set_channel (meter, 1, EBUR128_RIGHT);
-        for (int start = 0; start < n; start += AudioExporter::blockSamples)
-            ebur128_add_frames_float (meter, t.interleaved.data() + (size_t) start * 2, (size_t) std::min (AudioExporter::blockSamples, n - start));
-        double loudness = 0, peak = 0, truePeak = 0;
-        ebur128_loudness_global (meter, &loudness);
-        ebur128_sample_peak (meter, 0, &peak);
-        ebur128_true_peak (meter, 0, &truePeak);
-        benchmark::DoNotOptimize (loudness + peak + truePeak);
-        ebur128_destroy (&meter);
+        benchmark::DoNotOptimize (ebur128Over (n));
         times.add (std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
     }
     benchsupport::compare (state, "Loudness", benchsupport::Side::reference, times.mean());
@@ -244,6 +277,7 @@ void frameworkLimiter (benchmark::State& state)
 
 BENCHMARK (exportTake)->Name ("Export/Mp3At192Normalised10Minutes")->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (lameAlone)->Name ("Export/LameAlone10Minutes")->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
+BENCHMARK (lameAndEbur128Alone)->Name ("Export/Ebur128ThenLameAlone10Minutes")->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (loudnessRecord)->Name ("Loudness/LoudnessRecordOneMinute")->Unit (benchmark::kMillisecond);
 BENCHMARK (ebur128Alone)->Name ("Loudness/Ebur128AloneOneMinute")->Unit (benchmark::kMillisecond);
 BENCHMARK (exportLimiter)->Name ("Limiter/Export240")->Iterations (200000);

@@ -60,6 +60,8 @@ public:
         bool startClock = true;
         /** Where the consoles' drives are looked for; null: the machine's mounted volumes. */
         platform::VolumeSystem* volumes = nullptr;
+        /** The ALSA name of a card's PCM; empty: the hardware name. */
+        KsDeviceSet::PcmNamer pcmNamer;
     };
 
     static constexpr int numRecorderTracks = 15;

@@ -84,8 +84,9 @@ double ToneMeasure::dbFromSine (float a) const
 
 ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels, int skipFrames)
 {
-    // Each 100 ms window is measured alone and the medians are taken: a cycle that a busy machine
-    // dropped spoils a window or two, never the result.
+    // Each 100 ms window is measured alone and the medians are taken, of the windows and within each
+    // window of its periods: a cycle that a busy machine dropped spoils the period it falls in, never
+    // the result.
     constexpr int window = 4800;
     const auto frames = static_cast<int> (interleaved.size()) / channels;
     // The tone lies between the silence before its program started and after it ended.
@@ -96,37 +97,46 @@ ToneMeasure ToneMeasure::of (const std::vector<float>& interleaved, int channels
     while (end > start && ! audible (end - 1))
         --end;
 
-    std::vector<double> levels, frequencies;
+    const auto median = [] (std::vector<double>& v) {
+        std::nth_element (v.begin(), v.begin() + static_cast<long> (v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+
+    std::vector<double> levels, frequencies, periods, periodLevels;
     for (int first = start + skipFrames; first + window <= end - skipFrames; first += window)
     {
-        // The frequency from the first to the last upward zero crossing, each placed between its two
-        // samples: whole periods between them, with no rounding to the window's length.
-        double sum = 0, firstCrossing = -1, lastCrossing = -1;
-        int crossings = 0;
+        // Each period lies between two upward zero crossings, placed between their samples; its level
+        // is the RMS of its own samples. A window with no whole period (silence) has its plain RMS.
+        double sum = 0, periodSum = 0, lastCrossing = -1;
+        int periodStart = -1;
+        periods.clear();
+        periodLevels.clear();
         for (int f = first; f < first + window; ++f)
         {
             const double x = interleaved[static_cast<size_t> (f * channels)];
-            sum += x * x;
             const double before = f > first ? interleaved[static_cast<size_t> ((f - 1) * channels)] : 0.0;
             if (f > first && before < 0 && x >= 0)
             {
                 const double at = (f - 1) + (-before) / (x - before);
-                if (crossings++ == 0)
-                    firstCrossing = at;
+                if (lastCrossing >= 0)
+                {
+                    periods.push_back (at - lastCrossing);
+                    periodLevels.push_back (std::sqrt (periodSum / (f - periodStart)));
+                }
                 lastCrossing = at;
+                periodStart = f;
+                periodSum = 0;
             }
+            sum += x * x;
+            periodSum += x * x;
         }
-        levels.push_back (std::sqrt (sum / window));
-        frequencies.push_back (crossings > 1 ? (crossings - 1) * 48000.0 / (lastCrossing - firstCrossing) : 0.0);
+        levels.push_back (periodLevels.empty() ? std::sqrt (sum / window) : median (periodLevels));
+        frequencies.push_back (periods.empty() ? 0.0 : 48000.0 / median (periods));
     }
 
     ToneMeasure m;
     if (levels.empty())
         return m;
-    const auto median = [] (std::vector<double>& v) {
-        std::nth_element (v.begin(), v.begin() + static_cast<long> (v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     m.rms = median (levels);
     m.frequency = median (frequencies);
     return m;

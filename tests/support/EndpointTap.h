@@ -56,7 +56,7 @@ private:
 };
 
 /** The level and the frequency of a tone in interleaved audio, from its first channel: the medians
-    over its 100 ms windows, from its first audible sample to its last. */
+    over its periods and its 100 ms windows, from its first audible sample to its last. */
 struct ToneMeasure
 {
     double rms = 0;

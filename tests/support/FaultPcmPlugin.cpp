@@ -149,7 +149,9 @@ snd_pcm_sframes_t pointerCallback (snd_pcm_ioplug_t* io)
         return -EPIPE;
     }
 
-    if (p.running)
+    // A wake-up that is to report an xrun must come: the card holds still until the application
+    // has drained it and waits, however far behind a loaded machine lets the application fall.
+    if (p.running && ! p.xrunInWait)
     {
         const auto due = static_cast<std::uint64_t> (static_cast<double> (nowNs() - p.startedNs) * io->rate / 1e9);
         const auto elapsed = due - std::min (due, p.creditedFrames);

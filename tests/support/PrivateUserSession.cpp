@@ -33,6 +33,9 @@ PrivateUserSession::PrivateUserSession()
 
     ::setenv ("HOME", getHome().getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_RUNTIME_DIR", getRuntimeFolder().getFullPathName().toRawUTF8(), 1);
+    // The framework's temporary folder too: test programs that run side by side never pick the same
+    // "nonexistent" name there, nor delete each other's folders.
+    ::setenv ("TMPDIR", getTemporaryFolder().getFullPathName().toRawUTF8(), 1);
     // A sound server is found through the runtime folder unless these name another one.
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                               "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE" })

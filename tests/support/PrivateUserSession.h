@@ -4,7 +4,7 @@
 
 namespace testsupport
 {
-/** Gives the test process a user session of its own while it lives: HOME and XDG_RUNTIME_DIR point at
+/** Gives the test process a user session of its own while it lives: HOME, XDG_RUNTIME_DIR and TMPDIR point at
     fresh private folders and the other XDG folders follow HOME, so settings, instance locks and the
     hand-over socket of a program the user has open (or of another checkout's tests) never meet the
     tests'. Child processes inherit it. Removes the folders afterwards. */

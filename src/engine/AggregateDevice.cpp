@@ -62,7 +62,7 @@ AggregateDevice::AggregateDevice (Services services)
     virtualDriver = std::make_unique<VirtualDriverClient> (std::move (driver));
     virtualDriver->setDataCallback (&AggregateDevice::virtualEndpointCallback);
 
-    ksDevices = std::make_unique<KsDeviceSet> (audioSystem, &Fifo::renderCallback, &Fifo::captureCallback, services.pcmNamer);
+    ksDevices = std::make_unique<KsDeviceSet> (audioSystem, &Fifo::renderCallback, &Fifo::captureCallback, services.pcmNamer, services.serverCards);
 
     for (int i = 0; i < numDeviceSlots; ++i)
     {

@@ -81,6 +81,8 @@ public:
         KsDeviceSet::PcmNamer pcmNamer = {};
         /** False: no clock thread; the owner drives clockPass (tests, benchmarks). */
         bool startClock = true;
+        /** The sound server's cards, streamed through it; null when no server runs. */
+        std::shared_ptr<platform::audio::PipeWireCards> serverCards = {};
     };
 
     /** Builds the device set for the current settings and starts the clock. */

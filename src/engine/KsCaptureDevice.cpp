@@ -2,7 +2,7 @@
 
 #include "KsSampleConversions.h"
 
-KsCaptureDevice::KsCaptureDevice (std::unique_ptr<platform::audio::AlsaPcm> p, KsDeviceCallback cb, void* ctx)
+KsCaptureDevice::KsCaptureDevice (std::unique_ptr<platform::audio::PcmStream> p, KsDeviceCallback cb, void* ctx)
     : KsDevice (std::move (p), cb, ctx)
 {
 }
@@ -13,10 +13,10 @@ KsCaptureDevice::~KsCaptureDevice()
     stop();
 }
 
-platform::audio::AlsaPcm::Transfer KsCaptureDevice::processBuffer (bool silent, int timeoutMs)
+platform::audio::PcmStream::Transfer KsCaptureDevice::processBuffer (bool silent, int timeoutMs)
 {
     const auto result = pcm->read (bytes.data(), timeoutMs);
-    if (result != platform::audio::AlsaPcm::Transfer::done || silent || callback == nullptr)
+    if (result != platform::audio::PcmStream::Transfer::done || silent || callback == nullptr)
         return result;
 
     switch (pcm->getFormat())

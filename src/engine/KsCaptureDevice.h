@@ -6,9 +6,9 @@
 class KsCaptureDevice final : public KsDevice
 {
 public:
-    KsCaptureDevice (std::unique_ptr<platform::audio::AlsaPcm> pcm, KsDeviceCallback callback, void* context);
+    KsCaptureDevice (std::unique_ptr<platform::audio::PcmStream> pcm, KsDeviceCallback callback, void* context);
     ~KsCaptureDevice() override;
 
 private:
-    platform::audio::AlsaPcm::Transfer processBuffer (bool silent, int timeoutMs) override;
+    platform::audio::PcmStream::Transfer processBuffer (bool silent, int timeoutMs) override;
 };

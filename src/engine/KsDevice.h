@@ -2,7 +2,7 @@
 
 #include "KsRateEstimate.h"
 
-#include <platform/audio/AlsaPcm.h>
+#include <platform/audio/PcmStream.h>
 
 #include <juce_core/juce_core.h>
 
@@ -18,17 +18,18 @@ class RealtimeWorker;
     floats, a capture device's reads them. Called on the device's worker thread. */
 using KsDeviceCallback = void (*) (float* samples, unsigned count, double rateRatio, void* context);
 
-/** One sound card's PCM streamed on a worker thread of its own. After each restart the first
+/** One sound card's PCM streamed on a worker thread of its own, or, for a stream with cycles of its
+    own (a card the sound server holds), on the stream's thread. After each restart the first
     warmUpBuffers buffers pass without the callback (render plays zeros, capture drops its input). The
-    worker allocates nothing: it moves one period at a time through a float block and a byte block of the
-    device's own. A card that goes away ends the worker, and the device then reports itself vanished.
-    restart, stop and destruction run on the owner's thread. */
-class KsDevice
+    streaming thread allocates nothing: it moves one period at a time through a float block and a byte
+    block of the device's own. A card that goes away ends the worker, and the device then reports itself
+    vanished. restart, stop and destruction run on the owner's thread. */
+class KsDevice : private platform::audio::PcmStream::PeriodClient
 {
 public:
     static constexpr std::uint32_t warmUpBuffers = 32;
 
-    virtual ~KsDevice();
+    ~KsDevice() override;
 
     KsDevice (const KsDevice&) = delete;
     KsDevice& operator= (const KsDevice&) = delete;
@@ -48,18 +49,18 @@ public:
     void stop();
 
     /** True once the card went away; the worker has ended. */
-    bool hasVanished() const noexcept { return vanished.load (std::memory_order_acquire); }
+    bool hasVanished() const noexcept { return vanished.load (std::memory_order_acquire) || pcm->isGone(); }
     /** Buffers the worker has processed since the last restart. */
     std::uint64_t getBuffersProcessed() const noexcept { return processed.load (std::memory_order_acquire); }
     std::uint32_t getXruns() const noexcept { return pcm->getXruns(); }
 
 protected:
-    KsDevice (std::unique_ptr<platform::audio::AlsaPcm> pcm, KsDeviceCallback callback, void* context);
+    KsDevice (std::unique_ptr<platform::audio::PcmStream> pcm, KsDeviceCallback callback, void* context);
 
     /** Moves one buffer through the PCM and the callback (not while silent), waiting at most timeoutMs. */
-    virtual platform::audio::AlsaPcm::Transfer processBuffer (bool silent, int timeoutMs) = 0;
+    virtual platform::audio::PcmStream::Transfer processBuffer (bool silent, int timeoutMs) = 0;
 
-    std::unique_ptr<platform::audio::AlsaPcm> pcm;
+    std::unique_ptr<platform::audio::PcmStream> pcm;
     KsDeviceCallback callback;
     void* context;
     KsRateEstimate estimate;
@@ -68,11 +69,14 @@ protected:
 
 private:
     void run (const std::function<bool()>& shouldExit);
+    void periodDue (std::int64_t ticks) noexcept override;
+    /** One buffer moved (or not) at tick now; false once the card is gone. */
+    bool step (int timeoutMs, std::int64_t now);
 
     juce::String name;
     unsigned bufferMs;
     std::atomic<std::uint32_t> silentBuffers { 0 };
     std::atomic<std::uint64_t> processed { 0 };
     std::atomic<bool> vanished { false };
-    std::unique_ptr<RealtimeWorker> worker;
+    std::unique_ptr<RealtimeWorker> worker; // null for a self-clocked stream
 };

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-KsDeviceSet::KsDeviceSet (platform::audio::AudioSystem& s, KsDeviceCallback render, KsDeviceCallback capture, PcmNamer n)
-    : system (s), renderCallback (render), captureCallback (capture), namer (std::move (n))
+KsDeviceSet::KsDeviceSet (platform::audio::AudioSystem& s, KsDeviceCallback render, KsDeviceCallback capture, PcmNamer n,
+                          std::shared_ptr<platform::audio::PipeWireCards> cards)
+    : system (s), renderCallback (render), captureCallback (capture), namer (std::move (n)), serverCards (std::move (cards))
 {
     if (! namer)
         namer = &KsDeviceSet::hardwarePcmName;
@@ -58,8 +59,22 @@ std::unique_ptr<KsDevice> KsDeviceSet::create (platform::audio::DataFlow flow, c
     if (found == endpoints.end())
         return nullptr;
 
+    // The server's cards go through the server: their PCMs are its own while it runs.
     std::string error;
-    auto pcm = platform::audio::AlsaPcm::open (namer (*found), flow, rate, channels, frames, error);
+    std::unique_ptr<platform::audio::PcmStream> pcm;
+    bool onServer = false;
+    if (serverCards != nullptr)
+    {
+        auto opened = serverCards->open (*found, rate, channels, frames);
+        onServer = opened.held;
+        pcm = std::move (opened.stream);
+        error = std::move (opened.error);
+    }
+    if (! onServer)
+        pcm = platform::audio::AlsaPcm::open (namer (*found), flow, rate, channels, frames, error);
+    else if (pcm != nullptr && keysOnServer.insert (key).second)
+        juce::Logger::writeToLog ("Sound card " + found->name + " (" + key + ") through the sound server");
+
     if (pcm == nullptr)
     {
         if (keysReported.insert (key).second)

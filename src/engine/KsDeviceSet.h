@@ -2,7 +2,9 @@
 
 #include "KsDevice.h"
 
+#include <platform/audio/AlsaPcm.h>
 #include <platform/audio/AudioSystem.h>
+#include <platform/audio/pipewire/PipeWireCards.h>
 
 #include <functional>
 #include <mutex>
@@ -12,8 +14,9 @@
 
 /** The streaming devices of the sound cards that take part in the mix, at most maxDevices. It finds a
     card's first capture or playback PCM by the card's key, opens it in the best format it takes and
-    builds the device; devices start and stop as a group. A card that cannot be opened (another program
-    holds it) gives no device and one log line per key. Runs on the message thread; the device list is
+    builds the device; devices start and stop as a group. A card that the sound server holds is
+    streamed through the server instead, behind the same device; any other card is opened directly. A
+    card that cannot be opened (another program holds it) gives no device and one log line per key. Runs on the message thread; the device list is
     guarded by the set's own lock. */
 class KsDeviceSet
 {
@@ -26,8 +29,10 @@ public:
     /** "hw:card,device". */
     static std::string hardwarePcmName (const platform::audio::AudioEndpointInfo& endpoint);
 
-    /** The callbacks are the mix's: render devices ask renderCallback, capture devices feed captureCallback. */
-    KsDeviceSet (platform::audio::AudioSystem& system, KsDeviceCallback renderCallback, KsDeviceCallback captureCallback, PcmNamer namer = {});
+    /** The callbacks are the mix's: render devices ask renderCallback, capture devices feed
+        captureCallback. serverCards: the sound server's cards; null when none runs. */
+    KsDeviceSet (platform::audio::AudioSystem& system, KsDeviceCallback renderCallback, KsDeviceCallback captureCallback, PcmNamer namer = {},
+                 std::shared_ptr<platform::audio::PipeWireCards> serverCards = {});
     ~KsDeviceSet();
 
     /** Reads both endpoint lists afresh; true when both could be read. */
@@ -55,8 +60,9 @@ private:
     platform::audio::AudioSystem& system;
     KsDeviceCallback renderCallback, captureCallback;
     PcmNamer namer;
+    std::shared_ptr<platform::audio::PipeWireCards> serverCards;
     std::vector<platform::audio::AudioEndpointInfo> renderEndpoints, captureEndpoints;
-    std::set<juce::String> keysReported;
+    std::set<juce::String> keysReported, keysOnServer;
 
     mutable std::mutex lock;
     std::vector<std::unique_ptr<KsDevice>> devices;

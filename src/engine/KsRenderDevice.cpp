@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-KsRenderDevice::KsRenderDevice (std::unique_ptr<platform::audio::AlsaPcm> p, KsDeviceCallback cb, void* ctx)
+KsRenderDevice::KsRenderDevice (std::unique_ptr<platform::audio::PcmStream> p, KsDeviceCallback cb, void* ctx)
     : KsDevice (std::move (p), cb, ctx)
 {
 }
@@ -15,7 +15,7 @@ KsRenderDevice::~KsRenderDevice()
     stop();
 }
 
-platform::audio::AlsaPcm::Transfer KsRenderDevice::processBuffer (bool silent, int timeoutMs)
+platform::audio::PcmStream::Transfer KsRenderDevice::processBuffer (bool silent, int timeoutMs)
 {
     if (silent || callback == nullptr)
         std::fill (floats.begin(), floats.end(), 0.0f);

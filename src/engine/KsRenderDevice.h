@@ -6,9 +6,9 @@
 class KsRenderDevice final : public KsDevice
 {
 public:
-    KsRenderDevice (std::unique_ptr<platform::audio::AlsaPcm> pcm, KsDeviceCallback callback, void* context);
+    KsRenderDevice (std::unique_ptr<platform::audio::PcmStream> pcm, KsDeviceCallback callback, void* context);
     ~KsRenderDevice() override;
 
 private:
-    platform::audio::AlsaPcm::Transfer processBuffer (bool silent, int timeoutMs) override;
+    platform::audio::PcmStream::Transfer processBuffer (bool silent, int timeoutMs) override;
 };

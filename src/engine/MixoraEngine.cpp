@@ -142,7 +142,8 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     aggregateDevice = std::make_unique<AggregateDevice> (AggregateDevice::Services {
         *params, settings, *mixer,
         [this] (int id) { return hidDevices->getDeviceInfo (id); },
-        *audioIODevices, *session, *audioSystem, std::move (audioServer.driver), platformServices.pcmNamer, platformServices.startClock });
+        *audioIODevices, *session, *audioSystem, std::move (audioServer.driver), platformServices.pcmNamer, platformServices.startClock,
+        audioServer.cards });
 
     if (audioServer.defaults != nullptr && settings.takeOverDefaultDevices.get())
         audioServer.defaults->takeOver (platform::audio::PipeWireVirtualDriver::nodeName (2),

@@ -1,5 +1,7 @@
 #include "MonitorDevice.h"
 
+#include <platform/audio/AlsaPcm.h>
+
 #include <algorithm>
 #include <utility>
 

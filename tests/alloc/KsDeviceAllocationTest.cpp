@@ -2,6 +2,7 @@
 
 #include <engine/KsCaptureDevice.h>
 #include <engine/KsRenderDevice.h>
+#include <platform/audio/AlsaPcm.h>
 
 #include <support/NullPcms.h>
 

@@ -1,5 +1,9 @@
 #include "AllocationCounter.h"
 
+#include <engine/KsCaptureDevice.h>
+#include <engine/KsRenderDevice.h>
+#include <platform/audio/pipewire/PipeWireCards.h>
+
 #include <support/PipeWireRig.h>
 
 #include <gtest/gtest.h>
@@ -37,4 +41,76 @@ TEST (PipeWireAllocation, ProcessCyclesAllocateNothing)
 
     EXPECT_EQ (rise, 0);
     EXPECT_GT (cycles, 100u); // 10 ms cycles on two endpoints
+}
+
+namespace
+{
+/** Notes, on the stream's thread, how many allocations that thread had made: at the tenth call past
+    the warm-up and at the latest. */
+struct CardAllocations
+{
+    std::atomic<int> calls { 0 };
+    std::atomic<long> afterWarmUp { -1 };
+    std::atomic<long> latest { -1 };
+
+    static void callback (float* samples, unsigned count, double, void* context)
+    {
+        auto& self = *static_cast<CardAllocations*> (context);
+        for (unsigned i = 0; i < count; ++i)
+            samples[i] = samples[i] * 0.5f;
+        const long now = allocationcounter::onThisThread();
+        if (self.calls.fetch_add (1) == 10)
+            self.afterWarmUp.store (now);
+        self.latest.store (now);
+    }
+};
+} // namespace
+
+// A second of a card's capture and playback through the server: the process cycles that gather and
+// hand out the card's periods, with the devices' callbacks inside them, allocate nothing.
+TEST (PipeWireAllocation, CardStreamCyclesAllocateNothing)
+{
+    auto& server = testsupport::PrivatePipeWire::shared();
+    ASSERT_TRUE (server.isRunning());
+    server.useInThisProcess();
+    const auto source = makeCardStandIn (server, "mixora_alloc_card46_source", "Audio/Source/Virtual", 46);
+    const auto sink = makeCardStandIn (server, "mixora_alloc_card46_sink", "Audio/Sink", 46);
+    ASSERT_GE (source, 0);
+    ASSERT_GE (sink, 0);
+
+    {
+        auto streams = std::make_shared<platform::audio::PipeWireConnection>();
+        auto control = std::make_shared<platform::audio::PipeWireConnection>();
+        platform::audio::PipeWireCards cards (streams, control);
+        platform::audio::AudioEndpointInfo e;
+        e.card = 46;
+        e.device = 0;
+        e.flow = platform::audio::DataFlow::capture;
+        auto capturePcm = cards.open (e, 48000, 2, 240);
+        e.flow = platform::audio::DataFlow::render;
+        auto renderPcm = cards.open (e, 48000, 2, 240);
+        ASSERT_NE (capturePcm.stream, nullptr) << capturePcm.error;
+        ASSERT_NE (renderPcm.stream, nullptr) << renderPcm.error;
+
+        CardAllocations capture, render;
+        KsCaptureDevice captureDevice (std::move (capturePcm.stream), &CardAllocations::callback, &capture);
+        KsRenderDevice renderDevice (std::move (renderPcm.stream), &CardAllocations::callback, &render);
+        captureDevice.restart();
+        renderDevice.restart();
+        ASSERT_TRUE (eventually ([&] { return capture.calls.load() > 20 && render.calls.load() > 20; }));
+        const auto before = capture.calls.load() + render.calls.load();
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        captureDevice.stop();
+        renderDevice.stop();
+        // While the streams are linked: a node removed once idle can crash the session manager.
+        removeCardStandIn (server, source);
+        removeCardStandIn (server, sink);
+
+        EXPECT_GT (capture.calls.load() + render.calls.load() - before, 100) << "a second of 5 ms periods on two devices";
+        for (const auto* probe : { &render, &capture })
+        {
+            SCOPED_TRACE (probe == &render ? "render" : "capture");
+            EXPECT_EQ (probe->latest.load() - probe->afterWarmUp.load(), 0);
+        }
+    }
 }

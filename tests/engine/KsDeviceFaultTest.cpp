@@ -1,5 +1,6 @@
 #include <engine/KsCaptureDevice.h>
 #include <engine/KsRenderDevice.h>
+#include <platform/audio/AlsaPcm.h>
 
 #include <support/NullPcms.h>
 

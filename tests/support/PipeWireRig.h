@@ -58,3 +58,42 @@ inline juce::File makeTone (const juce::File& folder, double hz, float amplitude
     sox.waitForProcessToFinish (10000);
     return file;
 }
+
+/** A stand-in for a sound card the server holds: a null node of the class given ("Audio/Sink", or
+    "Audio/Source/Virtual" for a card's capture side, which programs feed through its input ports)
+    carrying api.alsa.card (and api.alsa.pcm.device when device >= 0), two channels at 48000 Hz. Its
+    node id once the server lists it; -1 when it does not. Remove it with removeCardStandIn. */
+inline int makeCardStandIn (const testsupport::PrivatePipeWire& server, const juce::String& name, const juce::String& mediaClass,
+                            int card, int device = -1)
+{
+    server.run ({ "pw-cli", "create-node", "adapter",
+                  "{ factory.name=support.null-audio-sink node.name=" + name + " media.class=" + mediaClass
+                      + " object.linger=true audio.rate=48000 audio.position=[ FL FR ] api.alsa.card=" + juce::String (card)
+                      + (device >= 0 ? " api.alsa.pcm.device=" + juce::String (device) : juce::String()) + " }" });
+    int id = -1;
+    eventually ([&] {
+        const auto nodes = server.nodesNamed (name);
+        id = nodes.size() == 1 ? static_cast<int> (nodes[0]["id"]) : -1;
+        return id >= 0;
+    });
+    return id;
+}
+
+inline void removeCardStandIn (const testsupport::PrivatePipeWire& server, int id)
+{
+    if (id >= 0)
+        server.run ({ "pw-cli", "destroy", juce::String (id) });
+}
+
+/** pw-play of a file into a node's input ports, linked by pw-link (the session manager links no
+    program's output to a source); the player's pid, running. */
+inline pid_t playIntoPorts (const testsupport::PrivatePipeWire& server, const juce::String& node, const juce::File& file)
+{
+    const auto player = "mixora_tone_into_" + node;
+    const auto pid = server.spawn ({ "pw-play", "--target", "0", "-P", "{ node.name=" + player + " }", file.getFullPathName() });
+    for (const char* side : { "FL", "FR" })
+        eventually ([&] {
+            return server.run ({ "pw-link", player + ":output_" + side, node + ":input_" + side }).exitCode == 0;
+        }, 3000);
+    return pid;
+}

@@ -19,7 +19,7 @@ snd_pcm_format_t alsaFormat (PcmFormat f)
     return SND_PCM_FORMAT_S16_LE;
 }
 
-bool isGone (long err)
+bool isGoneError (long err)
 {
     return err == -ENODEV || err == -EBADFD || err == -ENXIO || err == -EIO;
 }
@@ -91,7 +91,7 @@ std::unique_ptr<AlsaPcm> AlsaPcm::open (const std::string& name, DataFlow flow, 
 }
 
 AlsaPcm::AlsaPcm (snd_pcm_t* p, DataFlow f, PcmFormat fmt, unsigned r, unsigned c, unsigned period)
-    : pcm (p), flow (f), format (fmt), rate (r), channels (c), periodFrames (period)
+    : PcmStream (fmt, r, c, period), pcm (p), flow (f)
 {
 }
 
@@ -99,11 +99,6 @@ AlsaPcm::~AlsaPcm()
 {
     snd_pcm_drop (pcm);
     snd_pcm_close (pcm);
-}
-
-unsigned AlsaPcm::getBytesPerSample() const noexcept
-{
-    return format == PcmFormat::s24Packed ? 3u : format == PcmFormat::s32 ? 4u : 2u;
 }
 
 bool AlsaPcm::prepare()
@@ -130,7 +125,8 @@ AlsaPcm::Transfer AlsaPcm::write (const std::uint8_t* bytes, int timeoutMs)
 
 AlsaPcm::Transfer AlsaPcm::transfer (std::uint8_t* bytes, int timeoutMs)
 {
-    const std::size_t frameBytes = static_cast<std::size_t> (getBytesPerSample()) * channels;
+    const std::size_t frameBytes = static_cast<std::size_t> (getBytesPerSample()) * getChannels();
+    const snd_pcm_uframes_t periodFrames = getPeriodFrames();
     snd_pcm_uframes_t done = 0;
     while (done < periodFrames)
     {
@@ -149,7 +145,7 @@ AlsaPcm::Transfer AlsaPcm::transfer (std::uint8_t* bytes, int timeoutMs)
                 return Transfer::timedOut;
             if (w < 0)
             {
-                if (isGone (w))
+                if (isGoneError (w))
                     return Transfer::gone;
                 // An xrun can be seen first by the wait: it counts as much as one seen by a transfer.
                 if (w == -EPIPE || w == -ESTRPIPE)

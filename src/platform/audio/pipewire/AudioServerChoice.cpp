@@ -21,6 +21,7 @@ AudioServerChoice AudioServerChoice::choose()
     choice.controlConnection = std::make_shared<PipeWireConnection>();
     choice.driver = std::make_unique<PipeWireVirtualDriver> (connection);
     choice.defaults = std::make_unique<PipeWireDefaultDevices> (choice.controlConnection);
+    choice.cards = std::make_shared<PipeWireCards> (connection, choice.controlConnection);
     return choice;
 }
 } // namespace platform::audio

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PipeWireCards.h"
 #include "PipeWireDefaultDevices.h"
 
 #include <platform/audio/VirtualDriver.h>
@@ -16,6 +17,8 @@ struct AudioServerChoice
 {
     /** The virtual driver to give the client: PipeWire's, or none. */
     std::unique_ptr<VirtualDriver> driver;
+    /** The sound cards the server holds, streamed through it; null without a server. */
+    std::shared_ptr<PipeWireCards> cards;
     /** The server's default devices; null without a server. */
     std::unique_ptr<PipeWireDefaultDevices> defaults;
     /** The connection of the endpoints' streams, and one for the defaults: a round trip on a core

@@ -2,6 +2,8 @@
 
 #include "EqBand.h"
 
+#include <cstring>
+
 /** The state of one band on one channel: direct form I, single precision. */
 struct BiquadState
 {
@@ -10,6 +12,12 @@ struct BiquadState
     /** Runs the section over n samples; src and dst may be the same buffer. */
     void process (const float* src, float* dst, int n) noexcept
     {
+        if (band->active == &BiquadCoefficients::identity())
+        {
+            passThrough (src, dst, n);
+            return;
+        }
+
         const BiquadCoefficients k = *band->active;
         float sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
 
@@ -28,6 +36,28 @@ struct BiquadState
         x2 = sx2;
         y1 = sy1;
         y2 = sy2;
+    }
+
+    /** The identity section (a bypassed band): the samples pass unchanged and the history holds the
+        last two of them, as the full recursion with those coefficients leaves it. */
+    void passThrough (const float* src, float* dst, int n) noexcept
+    {
+        if (n <= 0)
+            return;
+
+        if (n == 1)
+        {
+            x2 = x1;
+            y2 = y1;
+        }
+        else
+        {
+            x2 = y2 = src[n - 2];
+        }
+        x1 = y1 = src[n - 1];
+
+        if (src != dst)
+            std::memmove (dst, src, sizeof (float) * (size_t) n);
     }
 
     EqBand* band;

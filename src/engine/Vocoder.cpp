@@ -34,10 +34,9 @@ void Vocoder::setSampleRate (double r)
         {
             for (auto* bank : { &analysis, &synthesis })
             {
-                auto& band = (*bank)[(size_t) k];
-                band.f1 = (float) (2.0 * std::sin (pi * 0.98 * fc / r));
-                band.f2 = (float) (2.0 * std::sin (pi * 1.02 * fc / r));
-                band.q = 0.05f;
+                bank->f1[(size_t) k] = (float) (2.0 * std::sin (pi * 0.98 * fc / r));
+                bank->f2[(size_t) k] = (float) (2.0 * std::sin (pi * 1.02 * fc / r));
+                bank->q = 0.05f;
             }
             fc *= ratio;
         }
@@ -65,14 +64,23 @@ float Vocoder::nextCarrier() noexcept
 float Vocoder::vocode (float m) noexcept
 {
     const float c = nextCarrier();
-    float sum = 0.0f;
+
+    // Band by band as vectors; only the sum runs in band order, so the result keeps its rounding.
+    std::array<float, numBands> bands;
+    analysis.process (m, bands.data());
 
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
-        const float a = analysis[k].process (m);
+        const float a = bands[k];
         envelopes[k] = std::min (a * a, 6.0f) * h + (1.0f - h) * envelopes[k];
-        sum += synthesis[k].process (std::sqrt (envelopes[k]) * c);
+        bands[k] = std::sqrt (envelopes[k]) * c;
     }
+
+    synthesis.process (bands.data(), bands.data());
+
+    float sum = 0.0f;
+    for (const float y : bands)
+        sum += y;
 
     return sum * 5.6f;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FxBase.h"
-#include "VocoderBand.h"
+#include "VocoderBank.h"
 
 #include <sync/PadRobotParams.h>
 
@@ -25,7 +25,7 @@ public:
 
     int carrierStep() const noexcept { return step; }
     float envelopeWeight() const noexcept { return h; }
-    const std::array<VocoderBand, numBands>& analysisBands() const noexcept { return analysis; }
+    const VocoderBank<(std::size_t) numBands>& analysisBands() const noexcept { return analysis; }
 
 protected:
     /** The next carrier sample; advances the phase. */
@@ -35,8 +35,8 @@ protected:
 
     ParameterRelay<bool> enabledRelay;
     ParameterRelay<float> typeRelay;
-    std::array<VocoderBand, numBands> analysis {};
-    std::array<VocoderBand, numBands> synthesis {};
+    VocoderBank<(std::size_t) numBands> analysis {};
+    VocoderBank<(std::size_t) numBands> synthesis {};
     std::array<float, numBands> envelopes {};
     float h = 0.0f;
     int phase = 0;

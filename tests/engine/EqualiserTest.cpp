@@ -1,10 +1,13 @@
 #include "EffectTestSupport.h"
 
+#include <engine/BiquadState.h>
 #include <engine/MonoEq.h>
 #include <engine/StereoEq.h>
 #include <engine/StereoLowpass.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace effects_test;
 
@@ -75,6 +78,52 @@ TEST (Equaliser, IdentityUntilDesignedThenBypassSwapsInTheNextBlock)
     b = in;
     run (eq, b);
     EXPECT_TRUE (bitIdentical (b, in));
+}
+
+TEST (Equaliser, BypassedSectionLeavesTheHistoryOfTheFullRecursion)
+{
+    // Direct form I as written down, with whatever coefficients each stretch uses.
+    struct Reference
+    {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        void run (const BiquadCoefficients& k, const float* in, float* out, int n)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float y = k.b0 * in[i] + k.b1 * x1 + k.b2 * x2 - k.a1 * y1 - k.a2 * y2;
+                x2 = x1;
+                x1 = in[i];
+                y2 = y1;
+                y1 = y;
+                out[i] = y;
+            }
+        }
+    };
+
+    for (const int bypassedLength : { 1, 2, block })
+    {
+        SCOPED_TRACE (bypassedLength);
+        EqBand band (nullptr);
+        designHighPass (48000.0f, 140.0f, 0.7071f, band.coefficients);
+        BiquadState section (&band);
+        Reference reference;
+
+        Noise noise;
+        std::vector<float> in (block), ours (block), expected (block);
+        const auto stretch = [&] (const BiquadCoefficients* k, int n) {
+            for (auto& x : in)
+                x = noise();
+            band.active = k;
+            section.process (in.data(), ours.data(), n);
+            reference.run (*k, in.data(), expected.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (ours[(size_t) i], expected[(size_t) i]) << i;
+        };
+
+        stretch (&band.coefficients, block);
+        stretch (&BiquadCoefficients::identity(), bypassedLength);
+        stretch (&band.coefficients, block);
+    }
 }
 
 TEST (Equaliser, LowpassDesignsItselfForEachRate)

@@ -93,7 +93,7 @@ AggregateDevice::AggregateDevice (Services services)
         buffers.secondOutput.reset (48000.0);
 
         audioDeviceManager = std::make_unique<juce::AudioDeviceManager>();
-        audioDeviceManager->addAudioDeviceType (std::make_unique<MonitorDeviceType> (audioSystem, services.pcmNamer));
+        audioDeviceManager->addAudioDeviceType (std::make_unique<MonitorDeviceType> (audioSystem, services.pcmNamer, services.serverCards));
         audioDeviceManager->setCurrentAudioDeviceType (MonitorDeviceType::typeName, false);
         singleDeviceCallback = std::make_unique<SingleDeviceCallback> (this, &buffers.monitorInput, &buffers.monitorOutput);
 

@@ -6,7 +6,17 @@
 #include <utility>
 
 MonitorDevice::MonitorDevice (const juce::String& deviceName, const juce::String& deviceTypeName, std::string pcm, int channelCount)
-    : juce::AudioIODevice (deviceName, deviceTypeName), pcmName (std::move (pcm)), channels (channelCount > 0 ? channelCount : 2)
+    : MonitorDevice (
+        deviceName, deviceTypeName,
+        [pcmName = std::move (pcm)] (unsigned count, unsigned frames, std::string& error) -> std::unique_ptr<platform::audio::PcmStream> {
+            return platform::audio::AlsaPcm::open (pcmName, platform::audio::DataFlow::render, 48000, count, frames, error);
+        },
+        channelCount)
+{
+}
+
+MonitorDevice::MonitorDevice (const juce::String& deviceName, const juce::String& deviceTypeName, StreamOpener streamOpener, int channelCount)
+    : juce::AudioIODevice (deviceName, deviceTypeName), opener (std::move (streamOpener)), channels (channelCount > 0 ? channelCount : 2)
 {
 }
 
@@ -44,10 +54,9 @@ juce::String MonitorDevice::open (const juce::BigInteger&, const juce::BigIntege
 
     bufferSize = bufferSizeSamples > 0 ? bufferSizeSamples : getDefaultBufferSize();
     std::string error;
-    auto pcm = platform::audio::AlsaPcm::open (pcmName, platform::audio::DataFlow::render, 48000, static_cast<unsigned> (channels),
-                                               static_cast<unsigned> (bufferSize), error);
+    auto pcm = opener (static_cast<unsigned> (channels), static_cast<unsigned> (bufferSize), error);
     if (pcm == nullptr)
-        return lastError = juce::String (error);
+        return lastError = juce::String (error.empty() ? "The output could not be opened" : error);
 
     activeOutputs = outputChannels.getBitRange (0, channels);
     planar.setSize (channels, bufferSize);

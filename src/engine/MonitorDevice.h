@@ -4,6 +4,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 /** A sound card's playback PCM as an audio device of the framework's device manager: the monitor
@@ -12,8 +14,13 @@
 class MonitorDevice final : public juce::AudioIODevice
 {
 public:
+    /** Opens the playback stream at 48000 Hz: channels, period frames; null on failure, error says why. */
+    using StreamOpener = std::function<std::unique_ptr<platform::audio::PcmStream> (unsigned channels, unsigned frames, std::string& error)>;
+
     /** pcmName: the ALSA name of the card's PCM; channels: the endpoint's count (2 when unknown). */
     MonitorDevice (const juce::String& name, const juce::String& typeName, std::string pcmName, int channels);
+    /** A device whose stream comes from the opener (a sound server's sink). */
+    MonitorDevice (const juce::String& name, const juce::String& typeName, StreamOpener opener, int channels);
     ~MonitorDevice() override;
 
     juce::StringArray getOutputChannelNames() override;
@@ -41,7 +48,7 @@ public:
 private:
     static void render (float* samples, unsigned count, double rateRatio, void* context);
 
-    std::string pcmName;
+    StreamOpener opener;
     int channels;
     int bufferSize = 0;
     juce::BigInteger activeOutputs;

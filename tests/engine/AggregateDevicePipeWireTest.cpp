@@ -1,11 +1,14 @@
 #include <engine/AggregateDevice.h>
 #include <engine/AudioIODevices.h>
+#include <engine/MonitorDeviceType.h>
 
 #include <support/FakeSessionChannels.h>
 #include <support/PipeWireRig.h>
 #include <support/RecordingMixer.h>
 #include <support/SoundFixture.h>
 #include <support/TemporaryHome.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -115,5 +118,123 @@ TEST (AggregateDeviceOnPipeWire, ACardTheServerHoldsReachesItsMixerInput)
         EXPECT_TRUE (eventually ([&] {
             return device.getKsDevices().getDevice (0)->hasVanished() && device.getKsDevices().getDevice (1)->hasVanished();
         }));
+    }
+}
+
+namespace
+{
+/** A sink on the private server with a description of its own, as a sound server's output device. */
+int makeDescribedSink (const PrivatePipeWire& server, const juce::String& name, const juce::String& description)
+{
+    server.run ({ "pw-cli", "create-node", "adapter",
+                  "{ factory.name=support.null-audio-sink node.name=" + name + " node.description=\"" + description
+                      + "\" media.class=Audio/Sink object.linger=true audio.rate=48000 audio.position=[ FL FR ] }" });
+    int id = -1;
+    eventually ([&] {
+        const auto nodes = server.nodesNamed (name);
+        id = nodes.size() == 1 ? static_cast<int> (nodes[0]["id"]) : -1;
+        return id >= 0;
+    });
+    return id;
+}
+} // namespace
+
+// The monitor output on any sink of the server, by its description: the monitor device type lists the
+// sink, and with the output setting naming it the monitor mix (a tone the mixer writes to the monitor
+// output's channels) reaches pw-record on the sink's monitor within 0.5 dB. A name the server does not
+// have is neither listed nor opened.
+TEST (AggregateDeviceOnPipeWire, TheMonitorOutputPlaysIntoAServerSinkByDescription)
+{
+    auto& server = PrivatePipeWire::shared();
+    ASSERT_TRUE (server.isRunning());
+    server.useInThisProcess();
+
+    testsupport::TemporaryHome home;
+    testsupport::SoundFixture fixture;
+    const juce::String description = "Mixora Test Phones";
+    const auto sink = makeDescribedSink (server, "mixora_monitor_phones", description);
+    ASSERT_GE (sink, 0);
+
+    auto streams = std::make_shared<platform::audio::PipeWireConnection>();
+    auto control = std::make_shared<platform::audio::PipeWireConnection>();
+    ASSERT_TRUE (streams->wasFound());
+    auto cards = std::make_shared<platform::audio::PipeWireCards> (streams, control);
+
+    {
+        MonitorDeviceType type (*fixture.system, {}, cards);
+        type.scanForDevices();
+        const auto names = type.getDeviceNames();
+        EXPECT_TRUE (names.contains (description)) << names.joinIntoString (" | ");
+        for (const auto& n : names)
+            EXPECT_FALSE (n.startsWith ("talmir_cohera_")) << n;
+        EXPECT_EQ (std::unique_ptr<juce::AudioIODevice> (type.createDevice ("Mixora No Such Phones", {})), nullptr);
+        EXPECT_TRUE (type.getDeviceNames (true).isEmpty());
+
+        MonitorDeviceType withoutServer (*fixture.system);
+        withoutServer.scanForDevices();
+        EXPECT_FALSE (withoutServer.getDeviceNames().contains (description));
+    }
+
+    ApplicationSettings settings;
+    settings.latency.set (ApplicationSettings::LatencyType::low);
+    AudioEngineParams params;
+    testsupport::RecordingMixer mixer;
+    std::atomic<int> left { -1 }, right { -1 };
+    double phase = 0.0; // the clock thread's alone
+    mixer.hook = [&] (float* const*, float* const* out, int n) {
+        const auto l = left.load(), r = right.load();
+        if (l < 0 || r < 0 || out[l] == nullptr || out[r] == nullptr)
+            return;
+        for (int i = 0; i < n; ++i)
+        {
+            out[l][i] = out[r][i] = static_cast<float> (0.25 * std::sin (phase));
+            phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0;
+        }
+    };
+    testsupport::FakeSessionChannels session;
+    AudioIODevices ioDevices (*fixture.system);
+    const auto services = [&] {
+        return AggregateDevice::Services { params, settings, mixer, [] (int) { return std::optional<HidDeviceInfo>(); }, ioDevices, session,
+                                           *fixture.system, nullptr,
+                                           [] (const platform::audio::AudioEndpointInfo&) { return std::string ("mixora_no_such_pcm"); },
+                                           true, cards };
+    };
+
+    settings.outputDevice.set ("Mixora No Such Phones");
+    {
+        AggregateDevice device (services());
+        EXPECT_EQ (device.getIOMap().count (15), 0u) << "a name the server does not have opens no monitor output";
+    }
+
+    settings.outputDevice.set (description);
+    {
+        AggregateDevice device (services());
+        const auto& map = device.getIOMap();
+        ASSERT_EQ (map.count (15), 1u) << "the monitor output opened on the server's sink";
+        ASSERT_EQ (map.at (15).outputs.size(), 2u);
+        left.store (map.at (15).outputs[0]);
+        right.store (map.at (15).outputs[1]);
+
+        const auto recorded = home.getHome().getChildFile ("monitor.wav");
+        const auto recorder = server.spawn ({ "pw-record", "--target", "mixora_monitor_phones", "-P", "{ stream.capture.sink=true }",
+                                              "--rate", "48000", "--channels", "2", "--format", "f32", recorded.getFullPathName() });
+        juce::Thread::sleep (2500);
+        PrivatePipeWire::finish (recorder);
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (recorded.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> monitor (2, static_cast<int> (reader->lengthInSamples));
+        reader->read (&monitor, 0, monitor.getNumSamples(), 0, true, true);
+        ASSERT_GT (monitor.getNumSamples(), 24000);
+        double loudest = 0.0;
+        for (int start = 0; start + 960 <= monitor.getNumSamples(); start += 480)
+            loudest = std::max (loudest, static_cast<double> (monitor.getRMSLevel (0, start, 960)));
+        EXPECT_NEAR (20.0 * std::log10 (std::max (loudest, 1.0e-9) / (0.25 / std::sqrt (2.0))), 0.0, 0.5) << "the monitor mix on the sink";
+
+        // Removed while our stream is linked (once idle, the session manager's suspend timer of the
+        // node can fire after the node is gone).
+        removeCardStandIn (server, sink);
+        juce::Thread::sleep (200);
     }
 }

@@ -72,13 +72,14 @@ struct NodeScan
             return;
         const auto card = numberOr (lookUp (info->props, "api.alsa.card"), -1);
         const auto serial = lookUp (info->props, PW_KEY_OBJECT_SERIAL);
-        if (card < 0 || serial.isEmpty() || ! serial.containsOnly ("0123456789"))
+        if (serial.isEmpty() || ! serial.containsOnly ("0123456789"))
             return;
 
         CardNode n;
         n.node.id = b->id;
         n.node.serial = static_cast<std::uint64_t> (serial.getLargeIntValue());
         n.node.name = lookUp (info->props, PW_KEY_NODE_NAME);
+        n.node.description = lookUp (info->props, PW_KEY_NODE_DESCRIPTION);
         n.card = card;
         n.device = numberOr (lookUp (info->props, "api.alsa.pcm.device"), -1);
         n.mediaClass = lookUp (info->props, PW_KEY_MEDIA_CLASS);
@@ -102,6 +103,40 @@ struct NodeScan
         }
     }
 };
+
+/** The server's nodes of one direction with their properties, on the control connection; none
+    when it is not connected. Owner's thread. */
+std::vector<CardNode> scanNodes (PipeWireConnection* control, DataFlow flow)
+{
+    if (control == nullptr)
+        return {};
+    std::vector<CardNode> nodes;
+    {
+        PipeWireConnection::ScopedLock lock (*control);
+        auto* core = control->getCore();
+        if (core == nullptr || ! control->isConnected())
+            return {};
+
+        NodeScan scan;
+        scan.flow = flow;
+        scan.registry = pw_core_get_registry (core, PW_VERSION_REGISTRY, 0);
+        if (scan.registry == nullptr)
+            return {};
+        scan.events.version = PW_VERSION_REGISTRY_EVENTS;
+        scan.events.global = &NodeScan::onGlobal;
+        scan.nodeEvents.version = PW_VERSION_NODE_EVENTS;
+        scan.nodeEvents.info = &NodeScan::onInfo;
+        pw_registry_add_listener (scan.registry, &scan.hook, &scan.events, &scan);
+        // The globals arrive (and are bound), then the bound nodes' properties.
+        if (control->roundTrip())
+            control->roundTrip();
+        for (const auto& b : scan.bound)
+            if (b->found.has_value())
+                nodes.push_back (*b->found);
+        scan.release();
+    }
+    return nodes;
+}
 } // namespace
 
 PipeWireCards::PipeWireCards (std::shared_ptr<PipeWireConnection> s, std::shared_ptr<PipeWireConnection> c)
@@ -122,32 +157,7 @@ std::optional<PipeWireCards::Node> PipeWireCards::findNode (int card, int device
     if (control == nullptr || card < 0)
         return std::nullopt;
 
-    std::vector<CardNode> nodes;
-    {
-        PipeWireConnection::ScopedLock lock (*control);
-        auto* core = control->getCore();
-        if (core == nullptr || ! control->isConnected())
-            return std::nullopt;
-
-        NodeScan scan;
-        scan.flow = flow;
-        scan.registry = pw_core_get_registry (core, PW_VERSION_REGISTRY, 0);
-        if (scan.registry == nullptr)
-            return std::nullopt;
-        scan.events.version = PW_VERSION_REGISTRY_EVENTS;
-        scan.events.global = &NodeScan::onGlobal;
-        scan.nodeEvents.version = PW_VERSION_NODE_EVENTS;
-        scan.nodeEvents.info = &NodeScan::onInfo;
-        pw_registry_add_listener (scan.registry, &scan.hook, &scan.events, &scan);
-        // The globals arrive (and are bound), then the bound nodes' properties.
-        if (control->roundTrip())
-            control->roundTrip();
-        for (const auto& b : scan.bound)
-            if (b->found.has_value())
-                nodes.push_back (*b->found);
-        scan.release();
-    }
-
+    const auto nodes = scanNodes (control.get(), flow);
     const CardNode* first = nullptr;
     for (const auto& n : nodes)
     {
@@ -159,6 +169,35 @@ std::optional<PipeWireCards::Node> PipeWireCards::findNode (int card, int device
             first = &n;
     }
     return first != nullptr ? std::optional (first->node) : std::nullopt;
+}
+
+std::vector<PipeWireCards::Node> PipeWireCards::findDescribedNodes (DataFlow flow, const juce::String& description) const
+{
+    std::vector<Node> found;
+    for (const auto& n : scanNodes (control.get(), flow))
+        if (servesFlow (n.mediaClass, flow) && n.node.description.isNotEmpty() && ! n.node.name.startsWith ("talmir_cohera_")
+            && (description.isEmpty() || n.node.description == description))
+            found.push_back (n.node);
+    return found;
+}
+
+PipeWireCards::Opened PipeWireCards::openDescribed (const juce::String& description, DataFlow flow, unsigned rate, unsigned channels,
+                                                    unsigned periodFrames) const
+{
+    Opened opened;
+    if (description.isEmpty())
+        return opened;
+    const auto nodes = findDescribedNodes (flow, description);
+    if (nodes.empty())
+        return opened;
+
+    opened.held = true;
+    const bool capture = flow == DataFlow::capture;
+    opened.stream = PipeWireCardStream::open (streams, nodes.front().serial, capture ? "talmir_cohera_monitor_capture" : "talmir_cohera_monitor",
+                                              description, flow, rate, channels, periodFrames, opened.error);
+    if (opened.stream == nullptr)
+        opened.error = "through the sound server (node " + nodes.front().name.toStdString() + "): " + opened.error;
+    return opened;
 }
 
 PipeWireCards::Opened PipeWireCards::open (const AudioEndpointInfo& endpoint, unsigned rate, unsigned channels, unsigned periodFrames) const

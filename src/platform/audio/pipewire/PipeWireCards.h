@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::audio
 {
@@ -28,6 +29,7 @@ public:
         std::uint32_t id = 0;
         std::uint64_t serial = 0;
         juce::String name;
+        juce::String description; // node.description: what programs show for it
     };
 
     /** What open found. */
@@ -44,11 +46,20 @@ public:
         (or duplex) for render; of several, the one of the PCM device number `device`, else the first. */
     std::optional<Node> findNode (int card, int device, DataFlow flow) const;
 
+    /** The server's device nodes of that direction (not this program's own endpoints "talmir_cohera_*"),
+        by their description; one description only: that node alone. Nodes without a description are
+        left out. */
+    std::vector<Node> findDescribedNodes (DataFlow flow, const juce::String& description = {}) const;
+
     /** A stream on the endpoint's card when the server holds it. */
     Opened open (const AudioEndpointInfo& endpoint, unsigned rate, unsigned channels, unsigned periodFrames) const;
 
     /** Whether the classes of a node of the card serve the direction ("Audio/Source", "Audio/Sink/...",
         "Audio/Duplex"). */
+    /** A stream into (render) or from (capture) the node with that description; held is false and the
+        stream null when the server has no such node. */
+    Opened openDescribed (const juce::String& description, DataFlow flow, unsigned rate, unsigned channels, unsigned periodFrames) const;
+
     static bool servesFlow (const juce::String& mediaClass, DataFlow flow);
 
 private:

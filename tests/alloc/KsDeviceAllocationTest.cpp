@@ -15,29 +15,6 @@
 using platform::audio::AlsaPcm;
 using platform::audio::DataFlow;
 
-namespace
-{
-/** Notes, on the worker's own thread, how many allocations that thread had made: at the tenth call (the
-    warm-up is behind it) and at the latest. */
-struct ThreadAllocations
-{
-    std::atomic<int> calls { 0 };
-    std::atomic<long> afterWarmUp { -1 };
-    std::atomic<long> latest { -1 };
-
-    static void callback (float* samples, unsigned count, double, void* context)
-    {
-        auto& self = *static_cast<ThreadAllocations*> (context);
-        for (unsigned i = 0; i < count; ++i)
-            samples[i] = samples[i] * 0.5f;
-        const long now = allocationcounter::onThisThread();
-        if (self.calls.fetch_add (1) == 10)
-            self.afterWarmUp.store (now);
-        self.latest.store (now);
-    }
-};
-} // namespace
-
 // A second of streaming on a paced render card and an unpaced file capture: neither worker thread
 // allocates once it runs.
 TEST (KsDeviceAllocation, WorkersAllocateNothingWhileStreaming)

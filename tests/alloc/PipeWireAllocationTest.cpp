@@ -43,29 +43,6 @@ TEST (PipeWireAllocation, ProcessCyclesAllocateNothing)
     EXPECT_GT (cycles, 100u); // 10 ms cycles on two endpoints
 }
 
-namespace
-{
-/** Notes, on the stream's thread, how many allocations that thread had made: at the tenth call past
-    the warm-up and at the latest. */
-struct CardAllocations
-{
-    std::atomic<int> calls { 0 };
-    std::atomic<long> afterWarmUp { -1 };
-    std::atomic<long> latest { -1 };
-
-    static void callback (float* samples, unsigned count, double, void* context)
-    {
-        auto& self = *static_cast<CardAllocations*> (context);
-        for (unsigned i = 0; i < count; ++i)
-            samples[i] = samples[i] * 0.5f;
-        const long now = allocationcounter::onThisThread();
-        if (self.calls.fetch_add (1) == 10)
-            self.afterWarmUp.store (now);
-        self.latest.store (now);
-    }
-};
-} // namespace
-
 // A second of a card's capture and playback through the server: the process cycles that gather and
 // hand out the card's periods, with the devices' callbacks inside them, allocate nothing.
 TEST (PipeWireAllocation, CardStreamCyclesAllocateNothing)
@@ -92,9 +69,9 @@ TEST (PipeWireAllocation, CardStreamCyclesAllocateNothing)
         ASSERT_NE (capturePcm.stream, nullptr) << capturePcm.error;
         ASSERT_NE (renderPcm.stream, nullptr) << renderPcm.error;
 
-        CardAllocations capture, render;
-        KsCaptureDevice captureDevice (std::move (capturePcm.stream), &CardAllocations::callback, &capture);
-        KsRenderDevice renderDevice (std::move (renderPcm.stream), &CardAllocations::callback, &render);
+        ThreadAllocations capture, render;
+        KsCaptureDevice captureDevice (std::move (capturePcm.stream), &ThreadAllocations::callback, &capture);
+        KsRenderDevice renderDevice (std::move (renderPcm.stream), &ThreadAllocations::callback, &render);
         captureDevice.restart();
         renderDevice.restart();
         ASSERT_TRUE (eventually ([&] { return capture.calls.load() > 20 && render.calls.load() > 20; }));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::audio
 {
@@ -50,6 +51,10 @@ public:
     /** Whether the classes of a node of the card serve the direction ("Audio/Source", "Audio/Sink/...",
         "Audio/Duplex"). */
     static bool servesFlow (const juce::String& mediaClass, DataFlow flow);
+
+    /** The streams' connection, then the control connection when it is another: a card opens only
+        while both answer. */
+    std::vector<std::shared_ptr<PipeWireConnection>> getConnections() const;
 
 private:
     std::shared_ptr<PipeWireConnection> streams, control;

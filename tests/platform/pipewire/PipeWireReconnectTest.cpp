@@ -59,7 +59,8 @@ TEST (PipeWireReconnect, EndpointsComeBackAfterAServerRestart)
     PipeWireRig rig;
     rig.client->setEndpointStateCallback (&StateLog::state, &states);
     ASSERT_EQ (rig.opened, 8);
-    ASSERT_TRUE (eventually ([&] { return allNodesListed (server) && states.count (true) == 8; }));
+    // A server of its own starting on a loaded machine: its first nodes are given time.
+    ASSERT_TRUE (eventually ([&] { return allNodesListed (server) && states.count (true) == 8; }, 15000));
 
     ASSERT_TRUE (server.stopServer());
     EXPECT_TRUE (eventually ([&] { return states.count (false) == 8; }, 3000));

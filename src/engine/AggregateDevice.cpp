@@ -1,6 +1,7 @@
 #include "AggregateDevice.h"
 
 #include "AggregateDeviceFifo.h"
+#include "AggregateDeviceServerWatch.h"
 #include "AggregateDeviceSingleDeviceCallback.h"
 #include "AudioExchangeBuffers.h"
 #include "AudioIODevices.h"
@@ -111,6 +112,9 @@ AggregateDevice::AggregateDevice (Services services)
         setBlockSize (settings.latency.get());
     }
 
+    if (services.serverCards != nullptr)
+        serverWatch = std::make_unique<ServerWatch> (*this, services.serverCards->getConnections());
+
     if (services.startClock)
     {
         // Real-time where the system allows it, else the highest ordinary priority (said once).
@@ -130,6 +134,7 @@ AggregateDevice::AggregateDevice (Services services)
 AggregateDevice::~AggregateDevice()
 {
     latencyConnection.disconnect();
+    serverWatch.reset();
     stopThreadAndWait (*this);
 
     closeMonitorDevice();
@@ -179,7 +184,13 @@ void AggregateDevice::run()
 
 BlockClock::Pass AggregateDevice::clockPass (std::int64_t now)
 {
-    return clock.pass (blockSize.load(), now, [this] (std::uint32_t frames) { return tryTick (frames); });
+    const auto pass = clock.pass (blockSize.load(), now, [this] (std::uint32_t frames) { return tryTick (frames); });
+    if (pass == BlockClock::Pass::ticked && pendingShift != 0)
+    {
+        clock.shift (pendingShift);
+        pendingShift = 0;
+    }
+    return pass;
 }
 
 bool AggregateDevice::tryTick (std::uint32_t frames)
@@ -276,7 +287,10 @@ void AggregateDevice::mixTick (std::uint32_t frames, std::uint32_t mask)
         auto& ring = buffers.endpointRings[static_cast<size_t> (endpointOfInput (id))];
         auto& planes = buffers.inputPlanes[static_cast<size_t> (id)];
         ring.trim (b, reconfig);
-        ring.readStereo (planes[0].data(), planes[1].data(), b, 0);
+        // On the server's clock the ring fills in the server's cycles, which come late and in bursts
+        // under load: a read that came up short leaves a cycle of silence pending, so the ring keeps
+        // a cycle in hand from then on.
+        ring.readStereo (planes[0].data(), planes[1].data(), b, pacedByServer ? streamCycleFrames.load (std::memory_order_relaxed) : 0);
         setInputs (*e, planes[0].data(), planes[1].data());
         if (id == 8)
             setOutputs (*e, buffers.outputPlanes[8][0].data(), buffers.outputPlanes[8][1].data());
@@ -310,6 +324,8 @@ void AggregateDevice::mixTick (std::uint32_t frames, std::uint32_t mask)
     };
     writeOut (8, buffers.endpointRings[0]);
     writeOut (13, buffers.endpointRings[1]);
+    if (pacedByServer)
+        paceByServer (frames, reconfig);
     writeOut (14, buffers.secondOutput);
     if (monitorHereSlot >= 0)
     {
@@ -319,6 +335,35 @@ void AggregateDevice::mixTick (std::uint32_t frames, std::uint32_t mask)
     }
     else
         writeOut (15, buffers.monitorOutput);
+}
+
+void AggregateDevice::paceByServer (std::uint32_t frames, bool reconfig)
+{
+    // The server's cycles may be longer than the block: pacing holds while one came within 32 blocks.
+    const auto cycles = streamCycles.load (std::memory_order_relaxed);
+    pacedIdleBlocks = cycles != pacedCycles ? 0 : pacedIdleBlocks + 1;
+    pacedCycles = cycles;
+    const auto cycle = streamCycleFrames.load (std::memory_order_relaxed);
+    if (reconfig || pacedIdleBlocks >= 32 || cycle <= 0 || frames == 0)
+    {
+        pacedFill = -1.0;
+        pacedIntegral = 0.0;
+        return;
+    }
+
+    // Just after the block went in the ring holds the block (the server takes it in cycles until the
+    // next one) and a cycle to spare for the two threads' lateness: more would cost latency.
+    const auto b = static_cast<double> (frames);
+    const auto fill = AudioExchangeBuffers::get().endpointRings[1].getFill() / 2.0;
+    pacedFill = pacedFill < 0.0 ? fill : pacedFill + 0.1 * (fill - pacedFill);
+    const auto target = std::min (b + cycle, SampleRing::capacity / 2.0 - b - cycle);
+
+    // Above the target the clock runs ahead of the server: the next block comes later. Proportional
+    // and integral, in frames of this block, bounded to a tenth of it.
+    const auto error = pacedFill - target;
+    pacedIntegral = std::clamp (pacedIntegral + error / 2048.0, -0.05 * b, 0.05 * b);
+    const auto correction = std::clamp (error / 32.0 + pacedIntegral, -0.1 * b, 0.1 * b);
+    pendingShift = static_cast<std::int64_t> (correction * static_cast<double> (clock.getPeriod()) / b);
 }
 
 //==============================================================================
@@ -332,6 +377,7 @@ void AggregateDevice::setBlockSize (ApplicationSettings::LatencyType latency)
     const std::uint32_t frames = latency != ApplicationSettings::LatencyType::ultraLow ? 480 : 240;
     std::uint32_t newBlockSize = frames;
     virtualEndpointsOpen = false;
+    pacedByServer = false;
 
     if (virtualDriver->openDevice())
     {
@@ -354,6 +400,7 @@ void AggregateDevice::setBlockSize (ApplicationSettings::LatencyType latency)
         {
             newBlockSize = std::min<std::uint32_t> (lastGranted / 4, SampleRing::capacity / 2);
             virtualEndpointsOpen = true;
+            pacedByServer = virtualDriver->runsOnDriverClock();
         }
     }
 
@@ -365,6 +412,7 @@ void AggregateDevice::setBlockSize (ApplicationSettings::LatencyType latency)
 
     params.blockSize.set (newBlockSize);
     blockSize.store (newBlockSize);
+    pacedBlockFrames.store (static_cast<int> (newBlockSize));
 
     rebuildDeviceSet (settings.outputDevice.get());
 
@@ -650,6 +698,11 @@ void AggregateDevice::takeOverVolume (const juce::String& key)
     platform::audio::setEndpointVolume (audioSystem, key, 0.0f);
 }
 
+int AggregateDevice::getServerRebuilds() const noexcept
+{
+    return serverWatch != nullptr ? serverWatch->getRebuilds() : 0;
+}
+
 juce::String AggregateDevice::deviceKeyForSlot (int slot) const
 {
     if (slot < 0 || slot >= numDeviceSlots)
@@ -701,9 +754,16 @@ void AggregateDevice::onVirtualEndpoint (int index, int channels, float* samples
         return;
     auto& ring = AudioExchangeBuffers::get().endpointRings[static_cast<size_t> (index)];
 
+    if (index == 1)
+    {
+        streamCycleFrames.store (count / std::max (channels, 1), std::memory_order_relaxed);
+        streamCycles.fetch_add (1, std::memory_order_relaxed);
+    }
     if (index < 2)
     {
-        ring.trim (count / std::max (channels, 1), reconfiguring.load());
+        // The ring gains a whole block at a time: a cycle shorter than the block trims to two blocks,
+        // never to two of its own cycles, which the next block's wait would drain.
+        ring.trim (std::max (count / std::max (channels, 1), pacedBlockFrames.load (std::memory_order_relaxed)), reconfiguring.load());
         ring.readInterleaved (samples, count, count);
     }
     else if (! reconfiguring.load() && ring.getFree() >= count)

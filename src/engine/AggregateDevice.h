@@ -45,6 +45,7 @@ class AggregateDevice : public juce::Thread
 {
 public:
     class Fifo;
+    class ServerWatch;
     class SingleDeviceCallback;
 
     /** The mixer channels of one id (a MixerChannelTypeMixora value 0 to 15). */
@@ -125,6 +126,8 @@ public:
     KsDeviceSet& getKsDevices() noexcept { return *ksDevices; }
     VirtualDriverClient& getVirtualDriver() noexcept { return *virtualDriver; }
     juce::AudioDeviceManager& getAudioDeviceManager() noexcept { return *audioDeviceManager; }
+    /** Rebuilds made because the sound server came back (message thread). */
+    int getServerRebuilds() const noexcept;
     /** Whether the virtual endpoints opened with the current block size. */
     bool hasVirtualEndpoints() const noexcept { return virtualEndpointsOpen; }
 
@@ -149,6 +152,7 @@ private:
     void driftControl (std::uint32_t frames, std::uint32_t mask);
     void mixTick (std::uint32_t frames, std::uint32_t mask);
     void onVirtualEndpoint (int index, int channels, float* samples, int count);
+    void paceByServer (std::uint32_t frames, bool reconfig);
 
     std::map<int, std::vector<int>> slotDuplicates;
     std::map<int, IOEntry> ioMap;
@@ -183,9 +187,22 @@ private:
     std::array<std::optional<platform::audio::AudioEndpointInfo>, 4> savedDefaultEndpoints;
     std::map<juce::String, float> savedVolumes;
     std::unique_ptr<KsDeviceSet> ksDevices;
+    std::unique_ptr<ServerWatch> serverWatch; // with server cards only
+
+    // On a sound server the endpoints run on its graph clock: the clock's deadlines move so that the
+    // Stream endpoint's ring (filled by each block, emptied by the server's cycles) stays at a fill
+    // target, and the blocks keep the server's pace instead of drifting against it.
+    bool pacedByServer = false;                        // under deviceSetLock
+    std::atomic<std::uint32_t> streamCycles { 0 };     // the server's cycles of the Stream endpoint
+    std::atomic<int> streamCycleFrames { 0 };          // frames of its last cycle
+    std::atomic<int> pacedBlockFrames { 0 };           // the block, for the server's trims
 
     // The clock thread's own state.
     BlockClock clock;
+    std::uint32_t pacedCycles = 0;
+    int pacedIdleBlocks = 0;
+    double pacedFill = -1.0, pacedIntegral = 0.0;
+    std::int64_t pendingShift = 0;
     std::array<float*, numPointers> pointers {};
     std::array<float, SampleRing::capacity> discard {};
 

@@ -49,6 +49,8 @@ public:
 
     std::int64_t getPeriod() const noexcept { return period; }
     std::uint32_t getBlockSize() const noexcept { return frames; }
+    /** Moves the next deadline by ticks (later when positive): the blocks follow another clock. */
+    void shift (std::int64_t ticks) noexcept { t0 += ticks; }
     /** When the next block falls due. */
     std::int64_t getDeadline() const noexcept { return t0 + period; }
 

@@ -53,6 +53,8 @@ public:
     void nameEndpoints();
     /** The system's identifier of the endpoint from its first "{" on; empty when unnamed. */
     juce::String getEndpointName (int index) const;
+    /** Whether the driver runs the endpoints' cycles on its own clock (a sound server's graph). */
+    bool runsOnDriverClock() const { return driver->runsEndpointThreads(); }
 
     /** The callback that every endpoint opened from now on takes. */
     void setDataCallback (DataCallback callback);

@@ -3,6 +3,7 @@
 #include <engine/MonitorDeviceType.h>
 
 #include <support/FakeSessionChannels.h>
+#include <support/MessageLoop.h>
 #include <support/PipeWireRig.h>
 #include <support/RecordingMixer.h>
 #include <support/SoundFixture.h>
@@ -40,6 +41,81 @@ struct InputMeter
         blocks.fetch_add (1);
     }
 };
+
+/** A maker's microphone in slot 0 whose card the fixture's sound card tree holds, with what an
+    aggregate device needs around it; the device streams the card through the server. */
+struct MicrophoneRig
+{
+    MicrophoneRig()
+    {
+        for (const auto& e : fixture.system->listEndpoints (DataFlow::capture))
+            if (e.key.endsWith ("/1-1:1.0"))
+            {
+                mic.usbInterfaceId = e.key;
+                card = e.card;
+                break;
+            }
+        settings.latency.set (ApplicationSettings::LatencyType::low);
+        mixer.hook = [this] (float* const* in, float* const*, int n) { meter.onRender (in, n); };
+        session.makerDevice (0, 0xa, 2, 1);
+        mic.productId = 0x10;
+    }
+
+    AggregateDevice::Services services (std::shared_ptr<platform::audio::PipeWireConnection> streams,
+                                         std::shared_ptr<platform::audio::PipeWireConnection> control)
+    {
+        return AggregateDevice::Services {
+            params, settings, mixer,
+            [this] (int id) { return id == 0xa ? std::optional (mic) : std::nullopt; },
+            ioDevices, session, *fixture.system, nullptr,
+            // Never a card of the machine running the test: a card the server does not hold fails.
+            [] (const platform::audio::AudioEndpointInfo&) { return std::string ("mixora_no_such_pcm"); },
+            true, std::make_shared<platform::audio::PipeWireCards> (std::move (streams), std::move (control)) };
+    }
+
+    juce::String standInName (const char* side) const { return "mixora_card" + juce::String (card) + "_" + side; }
+
+    /** Plays a 2 s tone into the card's capture stand-in; the loudest block at the slot's input, in dB
+        from the tone's left channel. */
+    double toneAtSlotInput (const PrivatePipeWire& server, AggregateDevice& device)
+    {
+        const auto& map = device.getIOMap();
+        if (map.count (0) != 1 || map.at (0).inputs.empty())
+            return -1000.0;
+        meter.loudest.store (0.0f);
+        meter.blocks.store (0);
+        meter.channel.store (map.at (0).inputs[0]);
+        const auto folder = home.getHome().getChildFile ("tones");
+        folder.createDirectory();
+        const auto tone = makeTone (folder, 1000.0, 0.5f, 2.0);
+        EXPECT_EQ (PrivatePipeWire::waitFor (playIntoPorts (server, standInName ("mic"), tone), 30000), 0);
+        EXPECT_GT (meter.blocks.load(), 100);
+        return 20.0 * std::log10 (std::max (meter.loudest.load(), 1.0e-9f) / (0.5 / std::sqrt (2.0)));
+    }
+
+    testsupport::TemporaryHome home;
+    testsupport::SoundFixture fixture;
+    int card = -1;
+    ApplicationSettings settings;
+    AudioEngineParams params;
+    testsupport::RecordingMixer mixer;
+    InputMeter meter;
+    testsupport::FakeSessionChannels session;
+    AudioIODevices ioDevices { *fixture.system };
+    HidDeviceInfo mic;
+};
+
+bool bothVanished (AggregateDevice& device)
+{
+    auto& devices = device.getKsDevices();
+    return devices.size() == 2 && devices.getDevice (0)->hasVanished() && devices.getDevice (1)->hasVanished();
+}
+
+bool bothRunning (AggregateDevice& device)
+{
+    auto& devices = device.getKsDevices();
+    return devices.size() == 2 && ! devices.getDevice (0)->hasVanished() && ! devices.getDevice (1)->hasVanished();
+}
 } // namespace
 
 // A maker's microphone whose card the server holds (its node carries the card number of the key that
@@ -51,21 +127,11 @@ TEST (AggregateDeviceOnPipeWire, ACardTheServerHoldsReachesItsMixerInput)
     ASSERT_TRUE (server.isRunning());
     server.useInThisProcess();
 
-    testsupport::TemporaryHome home;
-    testsupport::SoundFixture fixture;
-    juce::String key;
-    int card = -1;
-    for (const auto& e : fixture.system->listEndpoints (DataFlow::capture))
-        if (e.key.endsWith ("/1-1:1.0"))
-        {
-            key = e.key;
-            card = e.card;
-            break;
-        }
-    ASSERT_GE (card, 0) << "the maker's microphone on USB port 1-1 in the sound card tree";
+    MicrophoneRig rig;
+    ASSERT_GE (rig.card, 0) << "the maker's microphone on USB port 1-1 in the sound card tree";
 
-    const auto source = makeCardStandIn (server, "mixora_card" + juce::String (card) + "_mic", "Audio/Source/Virtual", card);
-    const auto sink = makeCardStandIn (server, "mixora_card" + juce::String (card) + "_phones", "Audio/Sink", card);
+    const auto source = makeCardStandIn (server, rig.standInName ("mic"), "Audio/Source/Virtual", rig.card);
+    const auto sink = makeCardStandIn (server, rig.standInName ("phones"), "Audio/Sink", rig.card);
     ASSERT_GE (source, 0);
     ASSERT_GE (sink, 0);
 
@@ -73,51 +139,68 @@ TEST (AggregateDeviceOnPipeWire, ACardTheServerHoldsReachesItsMixerInput)
     auto control = std::make_shared<platform::audio::PipeWireConnection>();
     ASSERT_TRUE (streams->wasFound());
 
-    ApplicationSettings settings;
-    settings.latency.set (ApplicationSettings::LatencyType::low);
-    AudioEngineParams params;
-    testsupport::RecordingMixer mixer;
-    InputMeter meter;
-    mixer.hook = [&meter] (float* const* in, float* const*, int n) { meter.onRender (in, n); };
-    testsupport::FakeSessionChannels session;
-    session.makerDevice (0, 0xa, 2, 1);
-    AudioIODevices ioDevices (*fixture.system);
-    HidDeviceInfo mic;
-    mic.productId = 0x10;
-    mic.usbInterfaceId = key;
-
     {
-        AggregateDevice device (AggregateDevice::Services {
-            params, settings, mixer,
-            [&] (int id) { return id == 0xa ? std::optional (mic) : std::nullopt; },
-            ioDevices, session, *fixture.system, nullptr,
-            // Never a card of the machine running the test: a card the server does not hold fails.
-            [] (const platform::audio::AudioEndpointInfo&) { return std::string ("mixora_no_such_pcm"); },
-            true, std::make_shared<platform::audio::PipeWireCards> (streams, control) });
+        AggregateDevice device (rig.services (streams, control));
 
         const auto& map = device.getIOMap();
         ASSERT_EQ (map.count (0), 1u) << "the slot's card opened";
-        ASSERT_FALSE (map.at (0).inputs.empty());
-        meter.channel.store (map.at (0).inputs[0]);
         EXPECT_EQ (device.getKsDevices().size(), 2u) << "capture and render through the server";
-
-        const auto folder = home.getHome().getChildFile ("tones");
-        ASSERT_TRUE (folder.createDirectory());
-        const auto tone = makeTone (folder, 1000.0, 0.5f, 2.0);
-        const auto player = playIntoPorts (server, "mixora_card" + juce::String (card) + "_mic", tone);
-        EXPECT_EQ (PrivatePipeWire::waitFor (player, 30000), 0);
-
-        EXPECT_GT (meter.blocks.load(), 100);
-        EXPECT_NEAR (20.0 * std::log10 (std::max (meter.loudest.load(), 1.0e-9f) / (0.5 / std::sqrt (2.0))), 0.0, 0.5)
-            << "the tone's left channel at the slot's mixer input";
+        EXPECT_NEAR (rig.toneAtSlotInput (server, device), 0.0, 0.5) << "the tone's left channel at the slot's mixer input";
 
         // The card goes while its streams run: the devices vanish. (Removed once idle instead, the
         // session manager's suspend timer of the node can fire after the node is gone and crash it.)
         removeCardStandIn (server, source);
         removeCardStandIn (server, sink);
-        EXPECT_TRUE (eventually ([&] {
-            return device.getKsDevices().getDevice (0)->hasVanished() && device.getKsDevices().getDevice (1)->hasVanished();
-        }));
+        EXPECT_TRUE (eventually ([&] { return bothVanished (device); }));
+    }
+}
+
+// The server restarts while the card streams through it: its devices vanish with the server, and once
+// the connection is back the device set is rebuilt on its own, so the card's tone reaches the slot
+// again with no other change to make it.
+TEST (AggregateDeviceOnPipeWire, ACardThroughTheServerComesBackAfterARestart)
+{
+    PrivatePipeWire server; // of its own: the shared server keeps running for the others
+    ASSERT_TRUE (server.isRunning());
+    server.useInThisProcess();
+
+    MicrophoneRig rig;
+    ASSERT_GE (rig.card, 0);
+    ASSERT_GE (makeCardStandIn (server, rig.standInName ("mic"), "Audio/Source/Virtual", rig.card), 0);
+    ASSERT_GE (makeCardStandIn (server, rig.standInName ("phones"), "Audio/Sink", rig.card), 0);
+
+    // The restarted server makes the same card nodes itself at start, as it would for a real card.
+    const auto fragment = server.getRuntimeFolder().getSiblingFile ("config").getChildFile ("pipewire/pipewire.conf.d/mixora-card.conf");
+    ASSERT_TRUE (fragment.getParentDirectory().createDirectory());
+    juce::String objects ("context.objects = [\n");
+    for (const auto& [side, mediaClass] : { std::pair { "mic", "Audio/Source/Virtual" }, std::pair { "phones", "Audio/Sink" } })
+        objects << "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = " << rig.standInName (side)
+                << " media.class = " << mediaClass << " audio.rate = 48000 audio.position = [ FL FR ] api.alsa.card = "
+                << rig.card << " } }\n";
+    ASSERT_TRUE (fragment.replaceWithText (objects + "]\n"));
+
+    auto streams = std::make_shared<platform::audio::PipeWireConnection>();
+    auto control = std::make_shared<platform::audio::PipeWireConnection>();
+    ASSERT_TRUE (streams->wasFound());
+
+    {
+        AggregateDevice device (rig.services (streams, control));
+        ASSERT_TRUE (bothRunning (device));
+
+        ASSERT_TRUE (server.stopServer());
+        EXPECT_TRUE (eventually ([&] { return bothVanished (device); }));
+        EXPECT_EQ (device.getServerRebuilds(), 0);
+
+        ASSERT_TRUE (server.startServer());
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return device.getServerRebuilds() >= 1 && bothRunning (device); }, 10000))
+            << "rebuilt once the connection was restored";
+        EXPECT_NEAR (rig.toneAtSlotInput (server, device), 0.0, 0.5) << "the tone reaches the slot after the restart";
+
+        // Our streams still linked: see above.
+        for (const auto* side : { "mic", "phones" })
+            for (const auto& node : server.nodesNamed (rig.standInName (side)))
+                removeCardStandIn (server, static_cast<int> (node["id"]));
+        EXPECT_TRUE (eventually ([&] { return bothVanished (device); }));
     }
 }
 

@@ -193,6 +193,80 @@ TEST (BlockClock, PacesDropsStallsAndKeepsABusyBlockDue)
     }
 }
 
+namespace
+{
+/** A sound server's driver: it runs the endpoints' cycles on its own clock; the test plays that clock
+    and calls the cycle handler itself. Grants a 240-frame block. */
+class ServerClockDriver final : public platform::audio::VirtualDriver
+{
+public:
+    bool open() override { return true; }
+    void close() override {}
+    bool openEndpoint (int, platform::audio::EndpointOpenBlock& block) override
+    {
+        block.bufferSize = 960;
+        return true;
+    }
+    bool closeEndpoint (int) override { return true; }
+    bool startStream (platform::audio::DriverStartBlock&) override { return true; }
+    bool stopStream() override { return true; }
+    juce::String getEndpointIdentifier (int index) override { return "node_" + juce::String (index); }
+    int waitForEndpointOrCycle (int) override { return -1; }
+    bool waitForTick (int) override { return false; }
+    bool runsEndpointThreads() const override { return true; }
+    void setCycleHandler (platform::audio::EndpointCycleHandler* h) override { handler = h; }
+
+    platform::audio::EndpointCycleHandler* handler = nullptr;
+};
+} // namespace
+
+// On a sound server the Stream endpoint's ring is filled by the clock's 240-frame blocks and emptied by
+// the server's 128-frame cycles on the server's own clock, which runs a little apart from ours: the
+// clock follows the server, so past the first second no cycle finds the ring short and it never fills
+// up to a trim.
+TEST (AggregateDeviceClock, FollowsTheServersClockOnItsEndpoints)
+{
+    for (const double serverSpeed : { 0.99, 1.01 })
+    {
+        SCOPED_TRACE (serverSpeed);
+        Rig rig;
+        auto owned = std::make_unique<ServerClockDriver>();
+        auto* server = owned.get();
+        rig.settings.latency.set (Latency::ultraLow);
+        rig.ioDevices = std::make_unique<AudioIODevices> (rig.cards);
+        rig.device = std::make_unique<AggregateDevice> (AggregateDevice::Services {
+            rig.params, rig.settings, rig.mixer, [] (int) { return std::optional<HidDeviceInfo>(); },
+            *rig.ioDevices, rig.session, rig.cards, std::move (owned), {}, false });
+        ASSERT_EQ (rig.device->getBlockSize(), 240u);
+        ASSERT_NE (server->handler, nullptr);
+        // The block-size change holds the rings' trims tighter for a second of real time.
+        std::this_thread::sleep_for (std::chrono::milliseconds (AggregateDevice::reconfigureHoldMs + 100));
+
+        auto& ring = AudioExchangeBuffers::get().endpointRings[1];
+        std::vector<float> cycle (2 * 128);
+        const auto cycleTicks = 128.0 * 10'000'000 / 48000 / serverSpeed;
+        std::int64_t now = 5'000'000;
+        rig.device->clockPass (now); // takes the block size
+        double nextCycle = static_cast<double> (now);
+        int shortCycles = 0, fullRings = 0;
+        for (int step = 0; step < 300'000; ++step) // 30 s in 100 us steps
+        {
+            now += 1000;
+            rig.device->clockPass (now);
+            if (static_cast<double> (now) < nextCycle)
+                continue;
+            nextCycle += cycleTicks;
+            const bool counted = step > 10'000;
+            shortCycles += counted && ring.getFill() < static_cast<int> (cycle.size()) ? 1 : 0;
+            fullRings += counted && ring.getFill() >= 2 * 5 * 240 ? 1 : 0;
+            server->handler->endpointCycle (1, cycle.data(), 128);
+        }
+        EXPECT_EQ (shortCycles, 0);
+        EXPECT_EQ (fullRings, 0);
+        rig.device.reset();
+    }
+}
+
 TEST (AggregateDeviceClock, TicksRenderOncePerPeriodAndNotWithoutMappedIds)
 {
     struct Case

@@ -216,4 +216,11 @@ PipeWireCards::Opened PipeWireCards::open (const AudioEndpointInfo& endpoint, un
         opened.error = "through the sound server (node " + node->name.toStdString() + "): " + opened.error;
     return opened;
 }
+std::vector<std::shared_ptr<PipeWireConnection>> PipeWireCards::getConnections() const
+{
+    std::vector<std::shared_ptr<PipeWireConnection>> all { streams };
+    if (control != nullptr && control != streams)
+        all.push_back (control);
+    return all;
+}
 } // namespace platform::audio

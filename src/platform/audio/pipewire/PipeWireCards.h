@@ -62,6 +62,10 @@ public:
 
     static bool servesFlow (const juce::String& mediaClass, DataFlow flow);
 
+    /** The streams' connection, then the control connection when it is another: a card opens only
+        while both answer. */
+    std::vector<std::shared_ptr<PipeWireConnection>> getConnections() const;
+
 private:
     std::shared_ptr<PipeWireConnection> streams, control;
 };

@@ -1,4 +1,5 @@
 #include "PipeWireCardStream.h"
+#include "PipeWireFormat.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -283,11 +284,7 @@ void PipeWireCardStream::Hook::onParamChanged (void* data, std::uint32_t id, con
         return;
 
     // The device's buffers are in our one format: anything else is refused, never converted here.
-    std::uint32_t mediaType = 0, mediaSubtype = 0;
-    spa_audio_info_raw info {};
-    const bool ours = spa_format_parse (param, &mediaType, &mediaSubtype) >= 0 && mediaType == SPA_MEDIA_TYPE_audio
-                      && mediaSubtype == SPA_MEDIA_SUBTYPE_raw && spa_format_audio_raw_parse (param, &info) >= 0
-                      && info.format == SPA_AUDIO_FORMAT_S32 && info.rate == s->getRate() && info.channels == s->getChannels();
+    const bool ours = isRawAudioFormat (param, SPA_AUDIO_FORMAT_S32, s->getRate(), s->getChannels());
     s->refused.store (! ours, std::memory_order_relaxed);
     if (! ours)
     {

@@ -1,4 +1,5 @@
 #include "PipeWireVirtualDriver.h"
+#include "PipeWireFormat.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -112,12 +113,8 @@ void PipeWireVirtualDriver::Endpoint::onParamChanged (void* data, std::uint32_t 
 
     // The client's rings and the mixer run at 48000 Hz in two channels: any other format is refused,
     // never resampled behind the program's back.
-    std::uint32_t mediaType = 0, mediaSubtype = 0;
-    spa_audio_info_raw info {};
-    const bool ours = spa_format_parse (param, &mediaType, &mediaSubtype) >= 0 && mediaType == SPA_MEDIA_TYPE_audio
-                      && mediaSubtype == SPA_MEDIA_SUBTYPE_raw && spa_format_audio_raw_parse (param, &info) >= 0
-                      && info.format == SPA_AUDIO_FORMAT_F32 && info.rate == static_cast<std::uint32_t> (sampleRate)
-                      && info.channels == static_cast<std::uint32_t> (channels);
+    const bool ours = isRawAudioFormat (param, SPA_AUDIO_FORMAT_F32, static_cast<std::uint32_t> (sampleRate),
+                                        static_cast<std::uint32_t> (channels));
     e->refused.store (! ours, std::memory_order_relaxed);
     if (! ours)
         pw_stream_set_error (e->stream, -EINVAL, "only 48000 Hz, 2 channels, 32-bit float");

@@ -209,16 +209,7 @@ namespace
 /** A sink on the private server with a description of its own, as a sound server's output device. */
 int makeDescribedSink (const PrivatePipeWire& server, const juce::String& name, const juce::String& description)
 {
-    server.run ({ "pw-cli", "create-node", "adapter",
-                  "{ factory.name=support.null-audio-sink node.name=" + name + " node.description=\"" + description
-                      + "\" media.class=Audio/Sink object.linger=true audio.rate=48000 audio.position=[ FL FR ] }" });
-    int id = -1;
-    eventually ([&] {
-        const auto nodes = server.nodesNamed (name);
-        id = nodes.size() == 1 ? static_cast<int> (nodes[0]["id"]) : -1;
-        return id >= 0;
-    });
-    return id;
+    return makeNullNode (server, name, "node.description=\"" + description + "\" media.class=Audio/Sink");
 }
 } // namespace
 

@@ -59,17 +59,14 @@ inline juce::File makeTone (const juce::File& folder, double hz, float amplitude
     return file;
 }
 
-/** A stand-in for a sound card the server holds: a null node of the class given ("Audio/Sink", or
-    "Audio/Source/Virtual" for a card's capture side, which programs feed through its input ports)
-    carrying api.alsa.card (and api.alsa.pcm.device when device >= 0), two channels at 48000 Hz. Its
-    node id once the server lists it; -1 when it does not. Remove it with removeCardStandIn. */
-inline int makeCardStandIn (const testsupport::PrivatePipeWire& server, const juce::String& name, const juce::String& mediaClass,
-                            int card, int device = -1)
+/** A null node made on the private server with the adapter's properties given (between the braces,
+    after the factory and the name), two channels at 48000 Hz, kept after pw-cli exits. Its node id once
+    the server lists it; -1 when it does not. Remove it with removeCardStandIn. */
+inline int makeNullNode (const testsupport::PrivatePipeWire& server, const juce::String& name, const juce::String& properties)
 {
     server.run ({ "pw-cli", "create-node", "adapter",
-                  "{ factory.name=support.null-audio-sink node.name=" + name + " media.class=" + mediaClass
-                      + " object.linger=true audio.rate=48000 audio.position=[ FL FR ] api.alsa.card=" + juce::String (card)
-                      + (device >= 0 ? " api.alsa.pcm.device=" + juce::String (device) : juce::String()) + " }" });
+                  "{ factory.name=support.null-audio-sink node.name=" + name + " " + properties
+                      + " object.linger=true audio.rate=48000 audio.position=[ FL FR ] }" });
     int id = -1;
     eventually ([&] {
         const auto nodes = server.nodesNamed (name);
@@ -77,6 +74,16 @@ inline int makeCardStandIn (const testsupport::PrivatePipeWire& server, const ju
         return id >= 0;
     });
     return id;
+}
+
+/** A stand-in for a sound card the server holds: a null node of the class given ("Audio/Sink", or
+    "Audio/Source/Virtual" for a card's capture side, which programs feed through its input ports)
+    carrying api.alsa.card (and api.alsa.pcm.device when device >= 0). */
+inline int makeCardStandIn (const testsupport::PrivatePipeWire& server, const juce::String& name, const juce::String& mediaClass,
+                            int card, int device = -1)
+{
+    return makeNullNode (server, name, "media.class=" + mediaClass + " api.alsa.card=" + juce::String (card)
+                                           + (device >= 0 ? " api.alsa.pcm.device=" + juce::String (device) : juce::String()));
 }
 
 inline void removeCardStandIn (const testsupport::PrivatePipeWire& server, int id)

@@ -367,11 +367,7 @@ MixoraSession::MixoraSession (Services s)
         }
 
         connectDeviceSlot (j);
-        for (int k = 0; k < numMixes; ++k)
-        {
-            applyMixLevel (c.mixes[static_cast<size_t> (k)].outputLevelDB.get(), j, k);
-            applyMixMute (j, k);
-        }
+        applyMixes (c, j);
         applySolo (c.solo.get(), j);
     }
 
@@ -395,11 +391,7 @@ MixoraSession::MixoraSession (Services s)
     constexpr int soundsInput = toIndex (Input::soundPads);
     connections.emplace_back (soundsChannel.solo.changed.connect ([this] (bool v) { applySolo (v, soundsInput); }));
     connectMixReactions (soundsChannel, soundsInput);
-    for (int k = 0; k < numMixes; ++k)
-    {
-        applyMixLevel (soundsChannel.mixes[static_cast<size_t> (k)].outputLevelDB.get(), soundsInput, k);
-        applyMixMute (soundsInput, k);
-    }
+    applyMixes (soundsChannel, soundsInput);
 
     if (mixer != nullptr)
         for (const auto& [type, strip] : mixer->getStreamMix().strips)
@@ -1363,15 +1355,20 @@ void MixoraSession::applySolo (bool solo, int input)
         strip->listen.set (solo);
 }
 
-void MixoraSession::applyVirtualChannel (int index)
+void MixoraSession::applyMixes (const Channel& c, int input)
 {
-    const int input = 7 + index;
-    auto& c = virtualChannels[static_cast<size_t> (index)];
     for (int k = 0; k < numMixes; ++k)
     {
         applyMixLevel (c.mixes[static_cast<size_t> (k)].outputLevelDB.get(), input, k);
         applyMixMute (input, k);
     }
+}
+
+void MixoraSession::applyVirtualChannel (int index)
+{
+    const int input = 7 + index;
+    auto& c = virtualChannels[static_cast<size_t> (index)];
+    applyMixes (c, input);
     applyInputLevel (c.inputLevelDB.get(), input);
     applySolo (c.solo.get(), input);
 }
@@ -1729,11 +1726,7 @@ void MixoraSession::bindChannel (const ChannelUID& uid, int slot)
         }
     }
 
-    for (int k = 0; k < numMixes; ++k)
-    {
-        applyMixLevel (c.mixes[static_cast<size_t> (k)].outputLevelDB.get(), slot, k);
-        applyMixMute (slot, k);
-    }
+    applyMixes (c, slot);
     applyInputLevel (c.inputLevelDB.get(), slot);
     applySolo (c.solo.get(), slot);
 }

@@ -251,6 +251,8 @@ private:
     void propagateStreamMute (bool newMute, int input);
     void applyInputLevel (float levelDB, int input);
     void applySolo (bool solo, int input);
+    /** The channel's send level and mute in each of the nine mixes, to the mixer. */
+    void applyMixes (const Channel& c, int input);
     void applyVirtualChannel (int index);
     void onStreamListenChanging (MixerChannelTypeMixora input, bool listen);
     void refreshHeadphoneMonitoring();

@@ -12,6 +12,7 @@
 #include <support/MessageLoop.h>
 #include <support/ScriptedHidSystem.h>
 #include <support/TemporaryHome.h>
+#include <support/ToolResult.h>
 #include <support/VolumeFixture.h>
 
 #include <BuildSettings.h>
@@ -131,10 +132,7 @@ TEST_F (MixoraEngineConsolePadsTest, AConsolePadsSoundLandsInTheConsolesPadStora
     // A FLAC, which the console cannot play, is read through the engine's formats and goes over as a
     // 48 kHz 24-bit WAV of the same base name.
     const auto flac = home.getHome().getChildFile ("t.flac");
-    juce::ChildProcess sox;
-    ASSERT_TRUE (sox.start (juce::StringArray { "sox", "-n", "-r", "44100", flac.getFullPathName(), "synth", "1", "sine", "440" }));
-    sox.waitForProcessToFinish (20000);
-    ASSERT_EQ (sox.getExitCode(), 0u);
+    ASSERT_EQ (testsupport::runTool ({ "sox", "-n", "-r", "44100", flac.getFullPathName(), "synth", "1", "sine", "440" }).exitCode, 0);
     ends.clear();
     assigner.targetPad.set (4);
     assigner.assignFile (flac.getFullPathName());

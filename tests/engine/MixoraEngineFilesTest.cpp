@@ -9,24 +9,17 @@
 #include <support/ScriptedHidSystem.h>
 #include <support/TemporaryHome.h>
 
+#include <support/ToolResult.h>
+
 #include <gtest/gtest.h>
 
 // The session and pads files across a start and a shutdown of the engine, on fake cards in a home of
 // its own: what is written, and that no start loses the user's files.
 namespace
 {
-int exitCodeOf (const juce::StringArray& arguments)
-{
-    juce::ChildProcess child;
-    if (! child.start (arguments, juce::ChildProcess::wantStdErr))
-        return -1;
-    child.waitForProcessToFinish (60000);
-    return static_cast<int> (child.getExitCode());
-}
-
 bool sameBytes (const juce::File& a, const juce::File& b)
 {
-    return exitCodeOf ({ "cmp", "-s", a.getFullPathName(), b.getFullPathName() }) == 0;
+    return testsupport::runTool ({ "cmp", "-s", a.getFullPathName(), b.getFullPathName() }).exitCode == 0;
 }
 
 class MixoraEngineFiles : public testing::Test
@@ -97,9 +90,9 @@ TEST_F (MixoraEngineFiles, ShutdownWritesBothFilesAndTheNextStartReadsTheSession
     const auto session = sessionFilePath(), pads = padsFilePath();
     ASSERT_TRUE (session.existsAsFile());
     ASSERT_TRUE (pads.existsAsFile());
-    EXPECT_EQ (exitCodeOf ({ "/usr/bin/python3", "-c",
+    EXPECT_EQ (testsupport::runTool ({ "/usr/bin/python3", "-c",
                              "import sys, xml.etree.ElementTree as E\nfor f in sys.argv[1:]: E.parse(f)",
-                             session.getFullPathName(), pads.getFullPathName() }), 0);
+                             session.getFullPathName(), pads.getFullPathName() }).exitCode, 0);
 
     makeEngine();
     const auto& music = engine->getSession().virtualChannels[2];

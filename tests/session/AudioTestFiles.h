@@ -1,5 +1,7 @@
 #pragma once
 
+#include <support/ToolResult.h>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
@@ -19,16 +21,6 @@ public:
 private:
     juce::File folder;
 };
-
-/** A program's exit code and everything it printed on both outputs. */
-struct ToolResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-/** Runs a program (an argument list, no shell) and waits up to timeoutMs for it. */
-ToolResult runTool (const juce::StringArray& arguments, int timeoutMs = 60000);
 
 /** Sample value of channel ch at sample i: a mix of tones, different on each channel. */
 float testSignal (int ch, juce::int64 i, double rate);

@@ -2,6 +2,8 @@
 
 #include <session/SessionFile.h>
 
+#include <support/ToolResult.h>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -16,15 +18,6 @@ namespace
 constexpr int micKind = 23;
 constexpr std::uint16_t micProduct = 28;
 const UID console { 0x40, 1 };
-
-int exitCodeOf (const juce::StringArray& arguments)
-{
-    juce::ChildProcess child;
-    if (! child.start (arguments, juce::ChildProcess::wantStdErr))
-        return -1;
-    child.waitForProcessToFinish (60000);
-    return static_cast<int> (child.getExitCode());
-}
 
 /** Collects the log lines written while it lives. */
 struct LogCapture : juce::Logger
@@ -108,7 +101,7 @@ TEST (MixoraSessionPersistence, ASavedSessionLoadsIntoAFreshOneUnchanged)
     ASSERT_TRUE (first.s().writeSessionFile());
     SessionData saved;
     first.s().saveTo (saved);
-    EXPECT_EQ (exitCodeOf ({ "xmllint", "--noout", file.getFullPathName() }), 0);
+    EXPECT_EQ (testsupport::runTool ({ "xmllint", "--noout", file.getFullPathName() }).exitCode, 0);
 
     // The sound-pad pair is written as a free slot.
     ASSERT_EQ (saved.audioDevices.size(), 7u);

@@ -12,6 +12,7 @@
 
 #include <support/CatalogueScope.h>
 #include <support/ConsoleFixture.h>
+#include <support/ConsoleChanges.h>
 #include <support/ConsoleRig.h>
 #include <support/FakeSessionDevices.h>
 #include <support/MessageLoop.h>
@@ -41,27 +42,6 @@ struct OpenInput final : CommsInputDevice::ImplBase
     bool open (bool& hardwareVolume, float&, float&, float&) override { return ! (hardwareVolume = false); }
     bool setLevel (float) override { return true; }
     bool getLevel (float&) override { return false; }
-};
-
-/** Every property the console's own tree takes from the client, as "NODE[padIdx].property". */
-class ConsoleChanges : private juce::ValueTree::Listener
-{
-public:
-    explicit ConsoleChanges (juce::ValueTree consoleTree) : tree (consoleTree) { tree.addListener (this); }
-    ~ConsoleChanges() override { tree.removeListener (this); }
-
-    std::multiset<std::string> names;
-
-private:
-    void valueTreePropertyChanged (juce::ValueTree& n, const juce::Identifier& property) override
-    {
-        auto label = n.getType().toString();
-        if (n.hasProperty (IDs::padIdx))
-            label << "[" << n[IDs::padIdx].toString() << "]";
-        names.insert ((label + "." + property.toString()).toStdString());
-    }
-
-    juce::ValueTree tree;
 };
 
 /** The whole console fixture with a sound pad 0 and a pad 4 it has just made (type 0), every pad
@@ -172,7 +152,7 @@ TEST_F (ConsolePadLookupsTest, AnArrivingConsoleBindsItsPadsAndItsLeavingUnbinds
     linkConsole();
     EXPECT_EQ (lookups->getTransferFolder (consoleUid), storage);
 
-    ConsoleChanges changes (peer->state);
+    testsupport::ConsoleChanges changes (peer->state);
     pads.sessionUid.set (consoleUid);   // as the engine does when the console becomes the pads' source
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return states.size() >= 3; }, 10000));
     // The deferred writes cross the HID link.

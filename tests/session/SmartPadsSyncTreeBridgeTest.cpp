@@ -1,6 +1,7 @@
 #include <session/MixoraSmartPads.h>
 #include <session/SmartPadsSyncTreeBridge.h>
 
+#include <support/ConsoleChanges.h>
 #include <support/ConsoleRig.h>
 #include <support/MessageLoop.h>
 #include <sync/Identifiers.h>
@@ -49,31 +50,6 @@ struct FakeDeviceSession : Bridge::DeviceLookups
     LocalProperty<int> padSyncState { 0 };
     LocalProperty<juce::String> storageRoot;
     LocalProperty<bool> banksLocked { false };
-};
-
-/** Every property the console's own tree takes from the client, as "NODE[index].property". */
-class ConsoleChanges : private juce::ValueTree::Listener
-{
-public:
-    explicit ConsoleChanges (juce::ValueTree consoleTree) : tree (consoleTree) { tree.addListener (this); }
-    ~ConsoleChanges() override { tree.removeListener (this); }
-
-    std::multiset<std::string> names;
-
-private:
-    void valueTreePropertyChanged (juce::ValueTree& n, const juce::Identifier& property) override
-    {
-        auto label = n.getType().toString();
-
-        if (n.hasProperty (IDs::padIdx))
-            label << "[" << n[IDs::padIdx].toString() << "]";
-        else if (n.hasProperty (IDs::effectsIdx))
-            label << "[" << n[IDs::effectsIdx].toString() << "]";
-
-        names.insert ((label + "." + property.toString()).toStdString());
-    }
-
-    juce::ValueTree tree;
 };
 
 /** A console with pads 0, 3 and 7 and an effect set for pad 3, every property present as the
@@ -163,7 +139,7 @@ public:
 TEST_F (BridgeTest, BindingCopiesTheConsolesPadsAndWritesOnlyWhatItMust)
 {
     pads.getPad (5).mode.set (Mode::midi);   // a local pad the console lacks
-    ConsoleChanges changes (rig.peer.state);
+    testsupport::ConsoleChanges changes (rig.peer.state);
     bind();
 
     using S = SmartPads::StateType;
@@ -261,7 +237,7 @@ TEST_F (BridgeTest, ApplicationEditsReachTheConsole)
     flush();
     EXPECT_EQ (consolePad (0)[IDs::padColourIndex], juce::var (0));
 
-    ConsoleChanges changes (rig.peer.state);
+    testsupport::ConsoleChanges changes (rig.peer.state);
     kick.colour.set (juce::Colour (0xFF123456));
     flush();
     EXPECT_TRUE (changes.names.empty());   // not a palette colour: nothing sent
@@ -383,7 +359,7 @@ TEST_F (BridgeTest, AFullSyncAfterADroppedLinkCopiesEveryPadAgainAndWritesNothin
 
     rig.link->bringDown();
     testsupport::runMessageLoopFor (30);
-    ConsoleChanges changes (rig.peer.state);
+    testsupport::ConsoleChanges changes (rig.peer.state);
     const auto sentBefore = rig.changesSentByClient();
 
     pads.getPad (0).name.set ("Offline");

@@ -1,3 +1,5 @@
+#include "DeviceObjectTestRig.h"
+
 #include <devices/session/DeviceKinds.h>
 #include <devices/session/Session.h>
 #include <firmware/DeviceCatalogue.h>
@@ -54,22 +56,6 @@ struct NoVolumes final : platform::VolumeSystem
     std::optional<std::uint32_t> volumeSerial (const juce::File&) override { return std::nullopt; }
 };
 
-/** Counts each signal's emissions per uid. */
-struct SignalLog
-{
-    std::map<UID, int, decltype (&uidLess)> counts { &uidLess };
-    int total = 0;
-    void connect (Session::UIDSignal& signal)
-    {
-        signal.connect ([this] (const UID& uid) { ++counts[uid]; ++total; });
-    }
-    int of (const UID& uid) const
-    {
-        const auto c = counts.find (uid);
-        return c == counts.end() ? 0 : c->second;
-    }
-};
-
 class SessionTest : public ::testing::Test
 {
 protected:
@@ -116,7 +102,7 @@ protected:
     FirmwareUpdater updater { &firmware };
     LocalProperty<bool> appSuspended { false };
     std::shared_ptr<std::set<int>> readyChannels = std::make_shared<std::set<int>>();
-    SignalLog required, available, listChanged;
+    devicetest::UidSignalLog required, available, listChanged;
     std::unique_ptr<Session> session;
 };
 } // namespace

@@ -24,7 +24,7 @@
 #include <devices/wireless/Penrik2Rx.h>
 #include <devices/wireless/Penrik2Tx.h>
 #include <devices/wireless/Quibrel.h>
-#include <firmware/FirmwareDataOTA.h>
+#include <firmware/catalogue/FirmwareDataOTA.h>
 #include <hid/HidDeviceId.h>
 #include <hid/HidDevices.h>
 #include <support/ScriptedHidSystem.h>

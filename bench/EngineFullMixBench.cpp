@@ -15,7 +15,7 @@
 // seven strips through juce::dsp's reverb, delay line, wave shaper, chorus and phaser, 62 players'
 // blocks gained and summed, nine mixes of gain-and-sum and 15 tracks handed to the framework's threaded
 // WAV writers; "vs_reference" is our mean over its mean.
-#include <engine/MixoraEngine.h>
+#include <engine/backend/MixoraEngine.h>
 #include <engine/PerformanceCounter.h>
 
 #include <support/FakeAudioSystem.h>

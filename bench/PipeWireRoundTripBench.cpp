@@ -4,7 +4,7 @@
 // recorder's left channel is ours, its right the reference); and the dropouts of a minute of tone
 // through the whole mix, beside the same minute through the reference.
 #include <engine/AggregateDevice.h>
-#include <engine/MixoraEngine.h>
+#include <engine/backend/MixoraEngine.h>
 
 #include <support/FakeAudioSystem.h>
 #include <support/PrivatePipeWire.h>

@@ -1,6 +1,6 @@
 // Any bytes as the settings file: the settings load and save again without faulting, and the close
 // action is always one the close button knows.
-#include <app/ApplicationSettings.h>
+#include <app/settings/ApplicationSettings.h>
 
 #include <juce_events/juce_events.h>
 

@@ -1,9 +1,9 @@
 #include "MainWindow.h"
 
-#include "QuitHandler.h"
+#include <app/shell/QuitHandler.h>
 
-#include <engine/MixoraEngine.h>
-#include <ui/MainComponent.h>
+#include <engine/backend/MixoraEngine.h>
+#include <ui/main/MainComponent.h>
 
 MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngine* mixoraEngine, ApplicationSettings* s,
                                            QuitHandler* q, Signal* restartRequest, MixoraKeyListener::KeyboardState keyboard)

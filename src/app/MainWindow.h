@@ -1,8 +1,8 @@
 #pragma once
 
 #include "MixoraApplication.h"
-#include "MixoraKeyListener.h"
-#include "ScalableWindow.h"
+#include <app/shell/MixoraKeyListener.h>
+#include <app/shell/ScalableWindow.h>
 
 class MainComponent;
 class MixoraEngine;

@@ -1,26 +1,26 @@
 #include "MixoraApplication.h"
 
-#include "ApplicationSettings.h"
+#include <app/settings/ApplicationSettings.h>
 #include "InstanceLocks.h"
-#include "InterfaceFonts.h"
-#include "Localisation.h"
+#include <app/shell/InterfaceFonts.h>
+#include <app/shell/Localisation.h>
 #include "MainWindow.h"
-#include "QuitHandler.h"
+#include <app/shell/QuitHandler.h>
 #include "StartupDeviceTable.h"
 #include "TrayIcon.h"
 
-#include <engine/MixoraEngine.h>
+#include <engine/backend/MixoraEngine.h>
 #include <firmware/CoheraAppUpdater.h>
-#include <firmware/DeviceCatalogue.h>
-#include <firmware/FirmwareDataOTA.h>
-#include <firmware/ManifestDownload.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
+#include <firmware/catalogue/FirmwareDataOTA.h>
+#include <firmware/catalogue/ManifestDownload.h>
 #include <platform/hid/LinuxHidSystem.h>
 #include <platform/instance/InstanceHandover.h>
 #include <platform/power/SleepWatcher.h>
 #include <platform/tray/TrayHost.h>
 #include <sync/StringConstants.h>
-#include <ui/MainComponent.h>
-#include <ui/TalmirLookAndFeel.h>
+#include <ui/main/MainComponent.h>
+#include <ui/widgets/TalmirLookAndFeel.h>
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/SupportedDevice.h>
+#include <firmware/catalogue/SupportedDevice.h>
 
 #include <functional>
 #include <list>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QuitHandler.h"
+#include <app/shell/QuitHandler.h>
 
 #include <platform/tray/StatusNotifierItem.h>
 

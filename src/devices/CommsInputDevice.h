@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommsTargeteable.h"
+#include <devices/records/CommsTargeteable.h>
 
 #include <hid/HidDeviceInfo.h>
 #include <platform/audio/AudioSystem.h>

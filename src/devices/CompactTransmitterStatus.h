@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/FirmwareVersion.h>
+#include <firmware/catalogue/FirmwareVersion.h>
 
 #include <cstdint>
 #include <optional>

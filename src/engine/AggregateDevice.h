@@ -7,7 +7,7 @@
 #include "SampleRing.h"
 #include "SessionChannelSource.h"
 
-#include <app/ApplicationSettings.h>
+#include <app/settings/ApplicationSettings.h>
 #include <hid/HidDeviceInfo.h>
 #include <platform/audio/AudioSystem.h>
 #include <platform/audio/VirtualDriver.h>

@@ -2,7 +2,7 @@
 
 #include "AggregateDevice.h"
 
-#include <platform/audio/pipewire/PipeWireConnection.h>
+#include <platform/pipewire/PipeWireConnection.h>
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #include "AudioIODevices.h"
 
-#include <firmware/DeviceCatalogue.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
 
 namespace
 {

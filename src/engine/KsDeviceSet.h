@@ -4,7 +4,7 @@
 
 #include <platform/audio/AlsaPcm.h>
 #include <platform/audio/AudioSystem.h>
-#include <platform/audio/pipewire/PipeWireCards.h>
+#include <platform/pipewire/PipeWireCards.h>
 
 #include <functional>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FirmwareUpdater.h"
+#include <firmware/catalogue/FirmwareUpdater.h>
 
 class HidDevices;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FirmwareVersion.h"
+#include <firmware/catalogue/FirmwareVersion.h>
 
 #include <juce_events/juce_events.h>
 

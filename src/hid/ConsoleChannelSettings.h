@@ -1,7 +1,7 @@
 #pragma once
 
-#include <devices/DepthSparklePunchInfo.h>
-#include <devices/OstrelFxSettings.h>
+#include <devices/records/DepthSparklePunchInfo.h>
+#include <devices/records/OstrelFxSettings.h>
 #include <sync/Property_Base.h>
 
 /** The application's side of one console channel's processing. Float members hold values in the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <devices/wireless/WirelessDeviceTypes.h>
+#include <devices/records/WirelessDeviceTypes.h>
 #include <sync/DeckSyncTypes.h>
 #include <sync/Identifiers.h>
 #include <sync/SyncProperty.h>

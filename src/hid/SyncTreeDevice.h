@@ -4,7 +4,7 @@
 #include "HidDevices.h"
 #include "HidSyncMultiClientConnection.h"
 
-#include <devices/CommsTargeteable.h>
+#include <devices/records/CommsTargeteable.h>
 #include <sync/ConsoleOutputProperties.h>
 #include <sync/ConsoleSystemProperties.h>
 #include <sync/SyncMultiClient.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/TextFormatting.h>
+#include <app/settings/TextFormatting.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -3,7 +3,7 @@
 #include "MixoraSmartPads.h"
 #include "SessionFile.h"
 
-#include <devices/OstrelFxDefaults.h>
+#include <devices/records/OstrelFxDefaults.h>
 #include <devices/session/DeviceKinds.h>
 #include <engine/InputChannelStrip.h>
 #include <engine/SendEffects.h>

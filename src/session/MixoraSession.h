@@ -8,8 +8,8 @@
 #include "SmartPadsSyncTreeBridge.h"
 
 #include <devices/HighPassFiltrable.h>
-#include <devices/OstrelFxSettings.h>
-#include <devices/wireless/WirelessDeviceTypes.h>
+#include <devices/records/OstrelFxSettings.h>
+#include <devices/records/WirelessDeviceTypes.h>
 #include <engine/SessionChannelSource.h>
 #include <engine/SystemInputDevice.h>
 #include <engine/UIMode.h>

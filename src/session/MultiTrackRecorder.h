@@ -2,7 +2,7 @@
 
 #include "FileOutputAudioStream.h"
 
-#include <app/TextFormatting.h>
+#include <app/settings/TextFormatting.h>
 #include <sync/Property_Base.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -3,10 +3,10 @@
 #include "CachedDevice.h"
 #include "ChannelUID.h"
 
-#include <devices/CompressorParams.h>
-#include <devices/DunmorParams.h>
-#include <devices/NoiseGateParams.h>
-#include <devices/VeylaExciterParams.h>
+#include <devices/records/CompressorParams.h>
+#include <devices/records/DunmorParams.h>
+#include <devices/records/NoiseGateParams.h>
+#include <devices/records/VeylaExciterParams.h>
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <engine/KsCaptureDevice.h>
 #include <engine/KsRenderDevice.h>
-#include <platform/audio/pipewire/PipeWireCards.h>
+#include <platform/pipewire/PipeWireCards.h>
 
 #include <support/PipeWireRig.h>
 

@@ -1,4 +1,4 @@
-#include <app/ApplicationSettings.h>
+#include <app/settings/ApplicationSettings.h>
 
 #include <support/MessageLoop.h>
 

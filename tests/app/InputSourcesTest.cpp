@@ -1,6 +1,6 @@
-#include <app/InputSources.h>
-#include <app/ProductPictures.h>
-#include <firmware/DeviceCatalogue.h>
+#include <app/shell/InputSources.h>
+#include <app/shell/ProductPictures.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
 
 #include <support/CatalogueScope.h>
 #include <support/ScriptedHidRig.h>

@@ -1,5 +1,5 @@
-#include <app/InterfaceFonts.h>
-#include <app/Localisation.h>
+#include <app/shell/InterfaceFonts.h>
+#include <app/shell/Localisation.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>

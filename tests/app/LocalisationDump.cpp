@@ -1,7 +1,7 @@
 // Prints the built-in translation table as the framework's reader parsed it: the language line, then
 // one "key<TAB>text" line per entry (line breaks in texts written as \n).
 
-#include <app/Localisation.h>
+#include <app/shell/Localisation.h>
 
 #include <cstdio>
 

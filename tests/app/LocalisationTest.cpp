@@ -1,4 +1,4 @@
-#include <app/Localisation.h>
+#include <app/shell/Localisation.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <app/MainWindow.h>
-#include <app/QuitHandler.h>
-#include <engine/MixoraEngine.h>
-#include <ui/MainComponent.h>
+#include <app/shell/QuitHandler.h>
+#include <engine/backend/MixoraEngine.h>
+#include <ui/main/MainComponent.h>
 
 #include <support/FakeAudioSystem.h>
 #include <support/MessageLoop.h>

@@ -1,4 +1,4 @@
-#include <app/MixoraKeyListener.h>
+#include <app/shell/MixoraKeyListener.h>
 #include <sync/ThreadStop.h>
 
 #include <support/MessageLoop.h>

@@ -1,4 +1,4 @@
-#include <app/QuitHandler.h>
+#include <app/shell/QuitHandler.h>
 
 #include <gtest/gtest.h>
 

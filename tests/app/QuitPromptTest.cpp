@@ -1,7 +1,7 @@
-#include <app/AboutBox.h>
-#include <app/Localisation.h>
-#include <app/QuitPromptWindow.h>
-#include <ui/TalmirLookAndFeel.h>
+#include <app/shell/AboutBox.h>
+#include <app/shell/Localisation.h>
+#include <app/shell/QuitPromptWindow.h>
+#include <ui/widgets/TalmirLookAndFeel.h>
 
 #include <support/MessageLoop.h>
 #include <support/TemporaryHome.h>

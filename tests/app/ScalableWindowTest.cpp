@@ -1,4 +1,4 @@
-#include <app/ScalableWindow.h>
+#include <app/shell/ScalableWindow.h>
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <app/ApplicationEntry.h>
 #include <app/MixoraApplication.h>
-#include <engine/MixoraEngine.h>
-#include <firmware/ManifestDownload.h>
+#include <engine/backend/MixoraEngine.h>
+#include <firmware/catalogue/ManifestDownload.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include <app/StartupDeviceTable.h>
-#include <firmware/DeviceCatalogue.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
 #include <sync/SupportedUsbDevice.h>
 
 #include <BuildSettings.h>

@@ -1,4 +1,4 @@
-#include <app/TextFormatting.h>
+#include <app/settings/TextFormatting.h>
 
 #include <gtest/gtest.h>
 

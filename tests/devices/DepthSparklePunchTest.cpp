@@ -1,6 +1,6 @@
 #include "UsbMicTestSupport.h"
 
-#include <devices/OstrelFxDefaults.h>
+#include <devices/records/OstrelFxDefaults.h>
 #include <devices/usb/DepthSparklePunch.h>
 #include <devices/usb/UsbMicParameters.h>
 

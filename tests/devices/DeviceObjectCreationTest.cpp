@@ -6,7 +6,7 @@
 #include <devices/usb/Ombril.h>
 #include <devices/usb/Sobrin.h>
 #include <devices/usb/ZelbinUsb.h>
-#include <devices/OstrelFxDefaults.h>
+#include <devices/records/OstrelFxDefaults.h>
 #include <devices/wireless/KestalRx.h>
 #include <devices/wireless/NolvarRx.h>
 #include <devices/wireless/Penrik2Tx.h>

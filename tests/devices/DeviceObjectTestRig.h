@@ -4,7 +4,7 @@
 
 #include <devices/session/DeviceKinds.h>
 #include <devices/session/Session.h>
-#include <firmware/FirmwareDataOTA.h>
+#include <firmware/catalogue/FirmwareDataOTA.h>
 #include <platform/volumes/LinuxVolumeSystem.h>
 
 #include <support/CatalogueScope.h>

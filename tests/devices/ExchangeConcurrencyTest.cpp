@@ -5,7 +5,7 @@
 #include "ExchangeTestSupport.h"
 
 #include <devices/SendHidCommand.h>
-#include <firmware/WirelessControlCommands.h>
+#include <firmware/catalogue/WirelessControlCommands.h>
 
 #include <algorithm>
 #include <thread>

@@ -7,7 +7,7 @@
 #include <devices/WirelessPackets.h>
 #include <devices/usb/ProcessingExchange.h>
 #include <devices/usb/UsbMicParameters.h>
-#include <firmware/WirelessControlCommands.h>
+#include <firmware/catalogue/WirelessControlCommands.h>
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include <devices/OstrelFxDefaults.h>
+#include <devices/records/OstrelFxDefaults.h>
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 //                                          as a whole block to product 35's second channel, and read back
 // BLOCK is compressor1, compressor2, gate, exciter or dunmor; FORM q31 or fixed for the gate, compact
 // or extended for the exciter and the bass enhancer, "-" otherwise.
-#include <devices/OstrelFxDefaults.h>
+#include <devices/records/OstrelFxDefaults.h>
 #include <devices/usb/OstrelFx.h>
 #include <devices/usb/OstrelFxCodecTable.h>
 #include <devices/usb/OstrelFxWireFormat.h>

@@ -1,4 +1,4 @@
-#include <devices/OstrelFxSettings.h>
+#include <devices/records/OstrelFxSettings.h>
 #include <sync/DeckSyncTypes.h>
 #include <sync/ForwardRequest.h>
 

@@ -2,7 +2,7 @@
 
 #include <devices/session/DeviceKinds.h>
 #include <devices/session/Session.h>
-#include <firmware/DeviceCatalogue.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
 #include <hid/HidDeviceId.h>
 #include <hid/SyncTreeDevice.h>
 

@@ -1,5 +1,5 @@
 #include <engine/AudioIODevices.h>
-#include <firmware/DeviceCatalogue.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
 
 #include <support/MessageLoop.h>
 #include <support/SoundFixture.h>

@@ -2,7 +2,7 @@
 
 #include <engine/AggregateDevice.h>
 #include <engine/AudioIODevices.h>
-#include <engine/Mixer.h>
+#include <engine/mixer/Mixer.h>
 
 #include <session/EffectsPads.h>
 #include <session/FilePlayer.h>

@@ -9,7 +9,7 @@
 #include <engine/AggregateDeviceFifo.h>
 #include <engine/AudioExchangeBuffers.h>
 #include <engine/AudioIODevices.h>
-#include <engine/Mixer.h>
+#include <engine/mixer/Mixer.h>
 #include <engine/PerformanceCounter.h>
 
 #include <session/EffectsPads.h>

@@ -1,9 +1,9 @@
 // The assembled engine with a streaming console whose pad storage drive is mounted: the pads'
 // folders and the pad sound assigner's console jobs follow the console's drive.
 
-#include <app/Localisation.h>
+#include <app/shell/Localisation.h>
 #include <devices/session/DeviceKinds.h>
-#include <engine/MixoraEngine.h>
+#include <engine/backend/MixoraEngine.h>
 #include <platform/volumes/LinuxVolumeSystem.h>
 #include <session/ProductFolders.h>
 

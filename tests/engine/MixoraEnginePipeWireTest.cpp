@@ -1,4 +1,4 @@
-#include <engine/MixoraEngine.h>
+#include <engine/backend/MixoraEngine.h>
 
 #include <support/FakeAudioSystem.h>
 #include <support/PipeWireRig.h>

@@ -1,5 +1,5 @@
-#include <app/Localisation.h>
-#include <engine/MixoraEngine.h>
+#include <app/shell/Localisation.h>
+#include <engine/backend/MixoraEngine.h>
 #include <session/ProductFolders.h>
 #include <sync/Identifiers.h>
 

@@ -1,4 +1,4 @@
-#include <firmware/DeviceCatalogue.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
 #include <sync/SupportedUsbDevice.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include <firmware/DeviceCatalogue.h>
-#include <firmware/FirmwareUpdateCheck.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
+#include <firmware/catalogue/FirmwareUpdateCheck.h>
 #include <sync/SupportedUsbDevice.h>
 
 #include <support/CatalogueScope.h>

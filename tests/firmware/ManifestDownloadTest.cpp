@@ -1,5 +1,5 @@
 #include <firmware/CoheraAppUpdater.h>
-#include <firmware/ManifestDownload.h>
+#include <firmware/catalogue/ManifestDownload.h>
 
 #include <support/LocalHttpServer.h>
 

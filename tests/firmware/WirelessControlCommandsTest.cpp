@@ -1,4 +1,4 @@
-#include <firmware/WirelessControlCommands.h>
+#include <firmware/catalogue/WirelessControlCommands.h>
 #include <support/ScriptedHidRig.h>
 
 #include <gtest/gtest.h>

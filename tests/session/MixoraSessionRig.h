@@ -1,6 +1,6 @@
 #pragma once
 
-#include <engine/Mixer.h>
+#include <engine/mixer/Mixer.h>
 #include <session/EffectsPads.h>
 #include <session/FilePlayer.h>
 #include <session/MixerPads.h>

@@ -1,6 +1,6 @@
 #include "AudioTestFiles.h"
 
-#include <app/TextFormatting.h>
+#include <app/settings/TextFormatting.h>
 #include <session/MultiTrackRecorder.h>
 #include <session/RecordingMetaFile.h>
 

@@ -1,8 +1,8 @@
 #include <session/SessionData.h>
 
 #include <devices/session/Session.h>
-#include <firmware/FirmwareDataOTA.h>
-#include <firmware/FirmwareUpdater.h>
+#include <firmware/catalogue/FirmwareDataOTA.h>
+#include <firmware/catalogue/FirmwareUpdater.h>
 
 #include <support/FakeSessionDevices.h>
 #include <support/ScriptedHidRig.h>

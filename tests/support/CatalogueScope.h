@@ -1,6 +1,6 @@
 #pragma once
 
-#include <firmware/DeviceCatalogue.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
 #include <sync/SupportedUsbDevice.h>
 
 namespace testsupport

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <engine/VirtualDriverClient.h>
-#include <platform/audio/pipewire/PipeWireVirtualDriver.h>
+#include <platform/pipewire/PipeWireVirtualDriver.h>
 
 #include "EndpointTap.h"
 #include "PrivatePipeWire.h"

@@ -1,14 +1,14 @@
 #include "UiImages.h"
 
 #include <support/MessageLoop.h>
-#include <ui/ChannelButton.h>
-#include <ui/CircledButton.h>
-#include <ui/ClearButton.h>
-#include <ui/CloseButton.h>
-#include <ui/ColouredDrawableButton.h>
-#include <ui/InfoButton.h>
-#include <ui/MinimiseButton.h>
-#include <ui/RecolouredImages.h>
+#include <ui/widgets/ChannelButton.h>
+#include <ui/widgets/CircledButton.h>
+#include <ui/widgets/ClearButton.h>
+#include <ui/widgets/CloseButton.h>
+#include <ui/widgets/ColouredDrawableButton.h>
+#include <ui/widgets/InfoButton.h>
+#include <ui/widgets/MinimiseButton.h>
+#include <ui/widgets/RecolouredImages.h>
 
 #include <gtest/gtest.h>
 

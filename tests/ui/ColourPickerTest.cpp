@@ -1,6 +1,6 @@
 #include "UiImages.h"
 
-#include <ui/ColourPicker.h>
+#include <ui/widgets/ColourPicker.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "UiImages.h"
 
-#include <ui/LevelSliderLookAndFeel.h>
+#include <ui/widgets/LevelSliderLookAndFeel.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Prints the palette (ids -1..53) and the look-and-feel's colours by JUCE colour-id name, one per line:
 // "palette<TAB>id<TAB>0xAARRGGBB", "colour<TAB>Class::nameId<TAB>0xAARRGGBB" and the colour picker's
 // default colours, left to right, as "picker<TAB>-<TAB>0xAARRGGBB".
-#include <ui/ColourPicker.h>
-#include <ui/Palette.h>
-#include <ui/TalmirLookAndFeel.h>
+#include <ui/widgets/ColourPicker.h>
+#include <ui/widgets/Palette.h>
+#include <ui/widgets/TalmirLookAndFeel.h>
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,8 +1,8 @@
 #include "UiImages.h"
 
-#include <app/InterfaceFonts.h>
+#include <app/shell/InterfaceFonts.h>
 #include <support/MessageLoop.h>
-#include <ui/ProgressOverlay.h>
+#include <ui/widgets/ProgressOverlay.h>
 
 #include <gtest/gtest.h>
 

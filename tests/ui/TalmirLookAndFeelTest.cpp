@@ -1,10 +1,10 @@
 #include "UiImages.h"
 
-#include <app/Localisation.h>
-#include <ui/CloseButton.h>
-#include <ui/MinimiseButton.h>
-#include <ui/Palette.h>
-#include <ui/TalmirLookAndFeel.h>
+#include <app/shell/Localisation.h>
+#include <ui/widgets/CloseButton.h>
+#include <ui/widgets/MinimiseButton.h>
+#include <ui/widgets/Palette.h>
+#include <ui/widgets/TalmirLookAndFeel.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "UiImages.h"
 
 #include <support/MessageLoop.h>
-#include <ui/ToggleButton.h>
+#include <ui/widgets/ToggleButton.h>
 
 #include <gtest/gtest.h>
 

@@ -2,20 +2,20 @@
 // a window holding every widget, captured from the screen.
 #include "UiImages.h"
 
-#include <app/Localisation.h>
+#include <app/shell/Localisation.h>
 #include <support/MessageLoop.h>
-#include <ui/ChannelButton.h>
-#include <ui/CircledButton.h>
-#include <ui/ClearButton.h>
-#include <ui/ColouredDrawableButton.h>
-#include <ui/ColourPicker.h>
-#include <ui/ColourPickerPopover.h>
-#include <ui/InfoButton.h>
-#include <ui/LevelSliderLookAndFeel.h>
-#include <ui/ProgressOverlay.h>
-#include <ui/RecolouredImages.h>
-#include <ui/TalmirLookAndFeel.h>
-#include <ui/ToggleButton.h>
+#include <ui/widgets/ChannelButton.h>
+#include <ui/widgets/CircledButton.h>
+#include <ui/widgets/ClearButton.h>
+#include <ui/widgets/ColouredDrawableButton.h>
+#include <ui/widgets/ColourPicker.h>
+#include <ui/widgets/ColourPickerPopover.h>
+#include <ui/widgets/InfoButton.h>
+#include <ui/widgets/LevelSliderLookAndFeel.h>
+#include <ui/widgets/ProgressOverlay.h>
+#include <ui/widgets/RecolouredImages.h>
+#include <ui/widgets/TalmirLookAndFeel.h>
+#include <ui/widgets/ToggleButton.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "DeviceState.h"
 
-#include <devices/CommsTargeteable.h>
+#include <devices/records/CommsTargeteable.h>
 #include <sync/ForwardRequest.h>
 #include <sync/Property_Base.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <devices/LevelSetting.h>
-#include <devices/wireless/WirelessDeviceTypes.h>
+#include <devices/records/WirelessDeviceTypes.h>
 #include <hid/ConsoleChannelSettings.h>
 #include <hid/ConsoleSourceSettings.h>
 #include <hid/EqParamModes.h>

@@ -13,13 +13,13 @@
 #include "ZentriMuteSwitches.h"
 
 #include <devices/CommsInputDevice.h>
-#include <devices/CommsTargeteable.h>
-#include <devices/DepthSparklePunchInfo.h>
+#include <devices/records/CommsTargeteable.h>
+#include <devices/records/DepthSparklePunchInfo.h>
 #include <devices/HighPassFiltrable.h>
 #include <devices/LevelSetting.h>
-#include <devices/OstrelFxSettings.h>
+#include <devices/records/OstrelFxSettings.h>
 #include <devices/usb/Ubrix.h>
-#include <firmware/FirmwareVersion.h>
+#include <firmware/catalogue/FirmwareVersion.h>
 
 #include <memory>
 

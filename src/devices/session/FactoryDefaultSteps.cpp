@@ -1,6 +1,6 @@
 #include "FactoryDefaultSteps.h"
 
-#include <devices/OstrelFxDefaults.h>
+#include <devices/records/OstrelFxDefaults.h>
 #include <devices/usb/Ombril.h>
 #include <devices/usb/ZelbinUsb.h>
 #include <devices/usb/ZentriSeries.h>

@@ -8,8 +8,8 @@
 #include <devices/usb/ZentriSeries.h>
 #include <devices/wireless/FindDriveByVolumeSerial.h>
 #include <devices/wireless/WirelessTxDevice.h>
-#include <firmware/DeviceCatalogue.h>
-#include <firmware/FirmwareUpdateCheck.h>
+#include <firmware/catalogue/DeviceCatalogue.h>
+#include <firmware/catalogue/FirmwareUpdateCheck.h>
 #include <devices/usb/LornicMini.h>
 #include <devices/usb/LornicPlus.h>
 #include <devices/usb/Ombril.h>

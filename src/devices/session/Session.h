@@ -5,7 +5,7 @@
 
 #include <devices/BaseSessionInfo.h>
 #include <devices/CommsInputDevice.h>
-#include <firmware/FirmwareUpdater.h>
+#include <firmware/catalogue/FirmwareUpdater.h>
 #include <sync/Property_Base.h>
 #include <sync/SyncMultiClient.h>
 

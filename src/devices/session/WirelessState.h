@@ -3,7 +3,7 @@
 #include "MassStorageState.h"
 
 #include <devices/wireless/KestalRx.h>
-#include <devices/wireless/WirelessDeviceTypes.h>
+#include <devices/records/WirelessDeviceTypes.h>
 #include <sync/Property_Base.h>
 
 #include <cstdint>

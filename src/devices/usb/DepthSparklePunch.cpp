@@ -3,7 +3,7 @@
 #include "UsbMicParameters.h"
 #include "UsbMicReportId.h"
 
-#include <devices/OstrelFxDefaults.h>
+#include <devices/records/OstrelFxDefaults.h>
 #include <devices/SendHidCommand.h>
 
 #include <array>

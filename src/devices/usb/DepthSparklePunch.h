@@ -2,8 +2,8 @@
 
 #include "OstrelFx.h"
 
-#include <devices/DepthSparklePunchInfo.h>
-#include <devices/OstrelFxSettings.h>
+#include <devices/records/DepthSparklePunchInfo.h>
+#include <devices/records/OstrelFxSettings.h>
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>

@@ -4,7 +4,7 @@
 #include "OstrelFxWireFormat.h"
 #include "ProcessingExchange.h"
 
-#include <devices/OstrelFxDefaults.h>
+#include <devices/records/OstrelFxDefaults.h>
 
 namespace wire = OstrelFxWireFormat;
 

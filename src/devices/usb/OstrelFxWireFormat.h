@@ -1,9 +1,9 @@
 #pragma once
 
-#include <devices/CompressorParams.h>
-#include <devices/DunmorParams.h>
-#include <devices/NoiseGateParams.h>
-#include <devices/VeylaExciterParams.h>
+#include <devices/records/CompressorParams.h>
+#include <devices/records/DunmorParams.h>
+#include <devices/records/NoiseGateParams.h>
+#include <devices/records/VeylaExciterParams.h>
 
 #include <array>
 #include <cstdint>

@@ -4,10 +4,10 @@
 #include "OstrelFx.h"
 #include "UsbMicrophoneClaim.h"
 
-#include <devices/CommsTargeteable.h>
+#include <devices/records/CommsTargeteable.h>
 #include <devices/HighPassFiltrable.h>
 #include <devices/LevelSetting.h>
-#include <devices/OstrelFxSettings.h>
+#include <devices/records/OstrelFxSettings.h>
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #include "WirelessDevice.h"
 
-#include <firmware/WirelessControlCommands.h>
+#include <firmware/catalogue/WirelessControlCommands.h>
 #include <hid/HidProductFamily.h>
 
 #include <BuildSettings.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "WirelessDeviceTypes.h"
+#include <devices/records/WirelessDeviceTypes.h>
 
-#include <devices/CommsTargeteable.h>
+#include <devices/records/CommsTargeteable.h>
 #include <devices/WirelessPackets.h>
-#include <firmware/FirmwareVersion.h>
+#include <firmware/catalogue/FirmwareVersion.h>
 #include <hid/HidDevices.h>
 
 #include <juce_core/juce_core.h>

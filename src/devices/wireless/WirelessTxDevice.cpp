@@ -1,7 +1,7 @@
 #include "WirelessTxDevice.h"
 
 #include <devices/StandaloneWirelessCommands.h>
-#include <firmware/WirelessControlCommands.h>
+#include <firmware/catalogue/WirelessControlCommands.h>
 
 namespace
 {

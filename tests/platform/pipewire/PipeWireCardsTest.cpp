@@ -1,7 +1,7 @@
 #include <engine/KsCaptureDevice.h>
 #include <engine/KsRenderDevice.h>
-#include <platform/audio/pipewire/PipeWireCardStream.h>
-#include <platform/audio/pipewire/PipeWireCards.h>
+#include <platform/pipewire/PipeWireCardStream.h>
+#include <platform/pipewire/PipeWireCards.h>
 
 #include <support/PipeWireRig.h>
 

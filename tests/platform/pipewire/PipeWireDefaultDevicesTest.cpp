@@ -1,6 +1,6 @@
 #include <support/PipeWireRig.h>
 
-#include <platform/audio/pipewire/PipeWireDefaultDevices.h>
+#include <platform/pipewire/PipeWireDefaultDevices.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <support/PipeWireRig.h>
 
-#include <platform/audio/pipewire/AudioServerChoice.h>
+#include <platform/pipewire/AudioServerChoice.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Mixer.h"
 
-#include "AggregateDevice.h"
-#include "SendEffects.h"
+#include <engine/AggregateDevice.h>
+#include <engine/SendEffects.h>
 
 #include <session/EffectsPads.h>
 #include <session/FilePlayer.h>

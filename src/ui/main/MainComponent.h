@@ -1,12 +1,12 @@
 #pragma once
 
-#include "SessionEditWindow.h"
-#include "SettingsWindow.h"
+#include <ui/assignment/SessionEditWindow.h>
+#include <ui/settings/SettingsWindow.h>
 
-#include <app/AboutBox.h>
-#include <app/QuitHandler.h>
-#include <app/QuitPromptWindow.h>
-#include <firmware/CoheraUpdatePromptWindow.h>
+#include <app/shell/AboutBox.h>
+#include <app/shell/QuitHandler.h>
+#include <app/shell/QuitPromptWindow.h>
+#include <firmware/window/CoheraUpdatePromptWindow.h>
 
 /** The main window's content. It owns the windows that open from it: channel assignment, the update
     prompt, the quit prompt (shown when the quit handler asks for it) and the about box. */

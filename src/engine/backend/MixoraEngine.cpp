@@ -2,7 +2,7 @@
 
 
 #include <platform/audio/AlsaAudioSystem.h>
-#include <platform/audio/pipewire/PipeWireVirtualDriver.h>
+#include <platform/pipewire/PipeWireVirtualDriver.h>
 #include <platform/trash/FreedesktopTrash.h>
 #include <session/LAMEEncoderAudioFormat.h>
 #include <session/ProductFolders.h>

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "AudioEngineParams.h"
-#include "GateSettings.h"
-#include "InputChannelStrip.h"
-#include "Mix.h"
-#include "MixMinusStereo.h"
-#include "MixTypeMixora.h"
-#include "MixerInterface.h"
-#include "ParameterRelay.h"
-#include "PeakMeterCell.h"
-#include "SourceSelectControl.h"
-#include "StereoDucker.h"
-#include "StereoLevelControl.h"
-#include "StreamMix.h"
-#include "VoiceEffectSettings.h"
+#include <engine/AudioEngineParams.h>
+#include <engine/GateSettings.h>
+#include <engine/InputChannelStrip.h>
+#include <engine/Mix.h>
+#include <engine/MixMinusStereo.h>
+#include <engine/MixTypeMixora.h>
+#include <engine/MixerInterface.h>
+#include <engine/ParameterRelay.h>
+#include <engine/PeakMeterCell.h>
+#include <engine/SourceSelectControl.h>
+#include <engine/StereoDucker.h>
+#include <engine/StereoLevelControl.h>
+#include <engine/StreamMix.h>
+#include <engine/VoiceEffectSettings.h>
 
 #include <session/SessionMixer.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ApplicationSettings.h"
+#include <app/settings/ApplicationSettings.h>
 
 #include <sigslot/signal.hpp>
 

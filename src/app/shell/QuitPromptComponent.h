@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ApplicationSettings.h"
+#include <app/settings/ApplicationSettings.h>
 #include "QuitHandler.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

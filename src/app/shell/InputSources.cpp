@@ -1,7 +1,7 @@
 #include "InputSources.h"
 
 #include <devices/session/DeviceKinds.h>
-#include <firmware/FirmwareUpdateCheck.h>
+#include <firmware/catalogue/FirmwareUpdateCheck.h>
 #include <hid/HidDevices.h>
 #include <hid/HidProductFamily.h>
 

@@ -3,7 +3,7 @@
 #include "InterfaceFonts.h"
 
 #include <MixoraResources.h>
-#include <firmware/ManifestDownload.h>
+#include <firmware/catalogue/ManifestDownload.h>
 #include <firmware/TalmirAppUpdater.h>
 #include <sync/StringConstants.h>
 

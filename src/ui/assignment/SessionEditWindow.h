@@ -2,7 +2,7 @@
 
 #include "SessionEditStep.h"
 
-#include <app/ScalableWindow.h>
+#include <app/shell/ScalableWindow.h>
 
 /** The channel-assignment window. It is on screen while shown is true, once its pages exist; for now
     the window has no pages and stays off screen, keeping the requested steps. */

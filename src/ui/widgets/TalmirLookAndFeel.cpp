@@ -4,8 +4,8 @@
 #include "MinimiseButton.h"
 #include "Palette.h"
 
-#include <app/InterfaceFonts.h>
-#include <app/Localisation.h>
+#include <app/shell/InterfaceFonts.h>
+#include <app/shell/Localisation.h>
 
 #include <MixoraResources.h>
 

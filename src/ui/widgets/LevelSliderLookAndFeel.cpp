@@ -1,6 +1,6 @@
 #include "LevelSliderLookAndFeel.h"
 
-#include <app/InterfaceFonts.h>
+#include <app/shell/InterfaceFonts.h>
 
 void LevelSliderLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w, int h, float sliderPos,
                                                float minSliderPos, float maxSliderPos,

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "AggregateDevice.h"
-#include "AudioEngineParams.h"
-#include "AudioIODevices.h"
-#include "Mixer.h"
-#include "UIMode.h"
+#include <engine/AggregateDevice.h>
+#include <engine/AudioEngineParams.h>
+#include <engine/AudioIODevices.h>
+#include <engine/mixer/Mixer.h>
+#include <engine/UIMode.h>
 
-#include <app/ApplicationSettings.h>
+#include <app/settings/ApplicationSettings.h>
 #include <devices/session/Session.h>
 #include <firmware/CoheraAppUpdater.h>
-#include <firmware/FirmwareDataOTA.h>
+#include <firmware/catalogue/FirmwareDataOTA.h>
 #include <firmware/FirmwareWatcher.h>
 #include <firmware/GenericFirmwareUpdater.h>
 #include <firmware/Penrik2BackUp.h>
 #include <firmware/Penrik2FactoryResetter.h>
 #include <hid/HidDevices.h>
 #include <platform/audio/AudioSystem.h>
-#include <platform/audio/pipewire/AudioServerChoice.h>
+#include <platform/pipewire/AudioServerChoice.h>
 #include <platform/trash/Trash.h>
 #include <session/AudioExporter.h>
 #include <session/ConsolePadLookups.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <app/ApplicationSettings.h>
+#include <app/settings/ApplicationSettings.h>
 
 /** The preferences window. It emits restartRequest to restart the application in place. */
 class SettingsWindow

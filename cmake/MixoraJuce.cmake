@@ -18,7 +18,7 @@ set(MIXORA_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra juce_opengl juce_audi
 set(MIXORA_JUCE_MODULES ${MIXORA_JUCE_CORE_MODULES} ${MIXORA_JUCE_GRAPHICS_MODULES} ${MIXORA_JUCE_AUDIO_MODULES}
     ${MIXORA_JUCE_GUI_MODULES})
 
-add_library(mixora_juce_modules STATIC)
+add_library(mixora_juce_modules ${MIXORA_LIBRARY_KIND})
 foreach(module IN LISTS MIXORA_JUCE_MODULES)
     target_link_libraries(mixora_juce_modules PRIVATE juce::${module})
 endforeach()
@@ -42,6 +42,11 @@ set(MIXORA_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=0
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+# With JUCE in a shared library its leak counters report JUCE's own static objects at every exit; the
+# builds that use shared libraries are the sanitizer builds, where LeakSanitizer watches the heap.
+if(MIXORA_SHARED_LIBRARIES)
+    list(APPEND MIXORA_JUCE_DEFINITIONS JUCE_CHECK_MEMORY_LEAKS=0)
+endif()
 target_compile_definitions(mixora_juce_modules PUBLIC ${MIXORA_JUCE_DEFINITIONS})
 
 # Every unit sees the same module definitions (the modules' availability flags included), whatever

@@ -38,6 +38,8 @@ juce::String canonical (const juce::String& path)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // Console texts reach the tree only as valid UTF-8 (the message check refuses the rest).

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const std::vector<std::uint8_t> reply (data, data + size);

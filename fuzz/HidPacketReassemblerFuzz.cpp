@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     HidPacketReassembler reassembler;
@@ -16,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     std::size_t pos = 0;
     while (pos < size)
     {
-        const std::size_t length = std::min<std::size_t> (data[pos++] % 256, size - pos);
+        const std::size_t declared = data[pos++];
+        const std::size_t length = std::min (declared, size - pos);
         std::vector<std::uint8_t> packet (data + pos, data + pos + length);
         pos += length;
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static HidReportQueue queue (256);   // room for the longest report below

@@ -11,6 +11,8 @@
 
 namespace wire = OstrelFxWireFormat;
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto reply = std::make_unique<wire::Packet>();

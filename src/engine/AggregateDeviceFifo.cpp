@@ -73,7 +73,7 @@ void AggregateDevice::Fifo::updateRatio (double x, bool render) noexcept
 }
 
 
-void AggregateDevice::Fifo::driftStep (int frames, bool reconfiguring) noexcept
+void AggregateDevice::Fifo::driftStep (int frames, bool whileReconfiguring) noexcept
 {
     // A read that comes up short leaves a block of silence pending, and the ring refills by that
     // block without the card delivering it: a card too slow for the clock then keeps the ring near
@@ -87,14 +87,14 @@ void AggregateDevice::Fifo::driftStep (int frames, bool reconfiguring) noexcept
     // The target is 2.5 blocks of the ring's own samples: counted in frames it is 1.25 blocks of a
     // stereo ring, less than the fill estimate's phase term can add, and the reads run dry.
     updateRatio (2.5 * blockSamples, false);
-    skipAheadCapture (frames, reconfiguring);
+    skipAheadCapture (frames, whileReconfiguring);
 }
 
-void AggregateDevice::Fifo::skipAheadCapture (int frames, bool reconfiguring) noexcept
+void AggregateDevice::Fifo::skipAheadCapture (int frames, bool whileReconfiguring) noexcept
 {
     const auto queued = getFill() / ringChannels;
-    if (queued >= cutThreshold (reconfiguring ? 3 : 7, frames, capacity / ringChannels))
-        skippedSamples.fetch_add (skip ((queued - frames * (reconfiguring ? 2 : 3)) * channels), std::memory_order_relaxed);
+    if (queued >= cutThreshold (whileReconfiguring ? 3 : 7, frames, capacity / ringChannels))
+        skippedSamples.fetch_add (skip ((queued - frames * (whileReconfiguring ? 2 : 3)) * channels), std::memory_order_relaxed);
 }
 
 void AggregateDevice::Fifo::captureCallback (float* samples, unsigned count, double, void* context)

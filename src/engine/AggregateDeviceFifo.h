@@ -42,10 +42,10 @@ public:
     void updateRatio (double targetOffset, bool render) noexcept;
     /** The clock's drift control on a capture ring, once per block of frames before it is read: fill
         statistics, ratio (holding 2.5 blocks of the ring's samples) and skip-ahead. */
-    void driftStep (int frames, bool reconfiguring) noexcept;
+    void driftStep (int frames, bool whileReconfiguring) noexcept;
     /** The clock's skip-ahead on a capture ring: cuts 7 queued blocks (3 while reconfiguring) of
         frames back to 3 (2); where 7 blocks do not fit, a ring too full for one more block is cut. */
-    void skipAheadCapture (int frames, bool reconfiguring) noexcept;
+    void skipAheadCapture (int frames, bool whileReconfiguring) noexcept;
 
     double getRatio() const noexcept { return ratio.load (std::memory_order_relaxed); }
     void setRatio (double r) noexcept { ratio.store (r, std::memory_order_relaxed); }

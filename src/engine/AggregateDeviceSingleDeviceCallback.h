@@ -20,7 +20,7 @@ public:
     void audioDeviceError (const juce::String&) override {}
 
 private:
-    AggregateDevice* owner;
+    [[maybe_unused]] AggregateDevice* owner;   // the device it serves; playing needs only the two rings
     SampleRing* input;
     SampleRing* output;
     // A single-channel device plays the left channel; the right one goes here.

@@ -52,9 +52,9 @@ bool CaptureVolume::getRange (std::uint8_t channel, float& minDb, float& maxDb, 
     if (rawMax <= rawMin || dbMax < dbMin)
         return false;
 
-    minDb = static_cast<float> (dbMin / 100.0);
-    maxDb = static_cast<float> (dbMax / 100.0);
-    stepDb = static_cast<float> ((dbMax - dbMin) / 100.0 / static_cast<double> (rawMax - rawMin));
+    minDb = static_cast<float> (static_cast<double> (dbMin) / 100.0);
+    maxDb = static_cast<float> (static_cast<double> (dbMax) / 100.0);
+    stepDb = static_cast<float> (static_cast<double> (dbMax - dbMin) / 100.0 / static_cast<double> (rawMax - rawMin));
     return true;
 }
 
@@ -87,7 +87,7 @@ bool CaptureVolume::getLevel (std::uint8_t channel, float& dB)
     if (! card->getCaptureDb (element, channel == 0 ? 0 : channel - 1, centi))
         return false;
 
-    dB = static_cast<float> (centi / 100.0);
+    dB = static_cast<float> (static_cast<double> (centi) / 100.0);
     return true;
 }
 } // namespace platform::audio

@@ -38,7 +38,7 @@ bool RenderVolume::getLevel (float& dB)
     long centi = 0;
     if (! card->getPlaybackDb (element, 0, centi))
         return false;
-    dB = static_cast<float> (centi / 100.0);
+    dB = static_cast<float> (static_cast<double> (centi) / 100.0);
     return true;
 }
 

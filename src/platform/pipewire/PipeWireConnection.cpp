@@ -102,7 +102,8 @@ bool PipeWireConnection::roundTrip()
     if (core == nullptr || ! isConnected())
         return false;
 
-    pendingSeq = pw_core_sync (core, PW_ID_CORE, 0);    timespec deadline {};
+    pendingSeq = pw_core_sync (core, PW_ID_CORE, 0);
+    timespec deadline {};
     pw_thread_loop_get_time (loop, &deadline, static_cast<int64_t> (roundTripTimeoutMs) * SPA_NSEC_PER_MSEC);
 
     while (doneSeq != pendingSeq)

@@ -15,7 +15,7 @@ public:
     void requestRestart() { (*restartRequest)(); }
 
 private:
-    ApplicationSettings* settings;
+    [[maybe_unused]] ApplicationSettings* settings;   // what the settings pages will edit
     RestartSignal* restartRequest;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsWindow)

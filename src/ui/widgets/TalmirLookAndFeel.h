@@ -88,7 +88,7 @@ public:
                         int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
 
 private:
-    LocalProperty<juce::String>& language;
+    [[maybe_unused]] LocalProperty<juce::String>& language;   // the settings' interface language, kept; no drawing reads it
     std::unique_ptr<juce::Drawable> downArrow;
     std::unique_ptr<juce::Drawable> upArrow;
     std::unique_ptr<juce::Drawable> productLogo;   // built on the first "MainWindow" title bar

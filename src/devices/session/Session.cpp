@@ -539,6 +539,13 @@ void Session::releaseDeviceObject (DeviceState& record)
     const auto kind = record.kind;
     unbindDeviceObject (record);
 
+    // The unbinding dropped the session's mass-storage listener, so a switch in progress ends here:
+    // its timer would act on whatever takes the record next.
+    const int index = static_cast<int> (&record - records.data());
+    stopTimer (index);
+    timerStarts[(size_t) index] = 0;
+    storageWaitStart[(size_t) index] = 0;
+
     if (dynamic_cast<KestalRx*> (record.device.get()) != nullptr)
     {
         record.wireless.chargeCasePresent.set (false);

@@ -721,11 +721,15 @@ WirelessTxThruDevice* Session::findWirelessTransmitter (std::int32_t receiverDev
 
 bool Session::isTransmitterFirmwareOutdated (const UID& uid) const
 {
-    if (! DeviceKind::isTransmitterChannel (uid.kind) || findWirelessTransmitter (uid.deviceId, uid.kind == DeviceKind::secondChannel) == nullptr)
+    if (! DeviceKind::isTransmitterChannel (uid.kind))
         return false;
 
-    // The comparison of the transmitter's version joins with the transmitter objects.
-    return false;
+    const auto* transmitter = findWirelessTransmitter (uid.deviceId, uid.kind == DeviceKind::secondChannel);
+    if (transmitter == nullptr || ! hid.getDeviceInfo (uid.deviceId) || ! transmitter->connected.get())
+        return false;
+
+    const auto entry = findCatalogueEntry (transmitterCatalogueProductId (transmitter->transmitterProductId.get()));
+    return entry.has_value() && transmitter->firmwareVersion.get() < entry->latest;
 }
 
 bool Session::isTransmitterConnected (const UID& uid) const

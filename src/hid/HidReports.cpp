@@ -2,6 +2,7 @@
 
 #include "HidDevices.h"
 
+#include <cstring>
 #include <thread>
 
 namespace
@@ -32,9 +33,11 @@ bool pollReports (int deviceId, HidDevices& registry, std::uint32_t budgetMs, At
 bool readReportMatching (std::uint8_t expectedByte, std::uint8_t* buffer, std::uint8_t capacity, int deviceId,
                          HidDevices& registry, std::uint32_t budgetMs)
 {
+    // Cleared whole before each attempt: a reply shorter than a report dropped before it must not
+    // keep that report's later bytes.
     return pollReports (deviceId, registry, budgetMs, [&]
     {
-        buffer[0] = 0;
+        std::memset (buffer, 0, capacity);
         return registry.readInputReport (deviceId, buffer, capacity, attemptWaitMs) && buffer[0] == expectedByte;
     });
 }

@@ -5,8 +5,9 @@
 class HidDevices;
 
 /** Polls the device for up to budgetMs (millisecond clock) for a report whose first payload byte is
-    expectedByte; reports with another first byte are consumed. False at once when the device is no
-    longer present, and for a budget of 0. */
+    expectedByte; reports with another first byte are consumed. The buffer's bytes past the matching
+    report's length read as zero. False at once when the device is no longer present, and for a budget
+    of 0. */
 bool readReportMatching (std::uint8_t expectedByte, std::uint8_t* buffer, std::uint8_t capacity, int deviceId,
                          HidDevices& registry, std::uint32_t budgetMs);
 

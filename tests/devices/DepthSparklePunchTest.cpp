@@ -2,9 +2,12 @@
 
 #include <devices/records/OstrelFxDefaults.h>
 #include <devices/usb/DepthSparklePunch.h>
+#include <devices/usb/OstrelFxCapability.h>
+#include <devices/usb/OstrelFxWireFormat.h>
 #include <devices/usb/UsbMicParameters.h>
 
 using namespace usbmictest;
+namespace wire = OstrelFxWireFormat;
 
 namespace
 {
@@ -41,6 +44,34 @@ std::size_t processingWrites (MicRig& rig)
         if (r[0] == 4 && (r[2] == 0 || r[2] == 2))
             ++n;
     return n;
+}
+
+/** One single-field write of the bass enhancer: its field index and value bytes. */
+using FieldWrite = std::pair<int, Bytes>;
+
+/** The write of one field of params as the device would receive it. */
+FieldWrite fieldWrite (const DunmorParams& params, int field, wire::EnhancerFields form)
+{
+    wire::Packet request {};
+    const int count = wire::encodeDunmorField (params, field, form, request);
+    return { field, Bytes (request.begin() + wire::requestValueOffset, request.begin() + wire::requestValueOffset + count) };
+}
+
+/** The bass enhancer's field writes of the first input that reached the device, in order. */
+std::vector<FieldWrite> bassEnhancerWrites (MicRig& rig, wire::EnhancerFields form)
+{
+    constexpr std::uint8_t processingReport = 4, block = 3, setField = 2;
+    std::vector<FieldWrite> writes;
+    for (const auto& r : rig.plugged.device->getWrittenBytes())
+    {
+        if (r.size() < 4 || r[0] != processingReport || r[1] != block || r[2] != setField)
+            continue;
+        const int field = r[3];
+        const auto count = static_cast<std::size_t> (fieldWrite ({}, field, form).second.size());
+        if (r.size() >= 4 + count)
+            writes.emplace_back (field, Bytes (r.begin() + 4, r.begin() + 4 + static_cast<long> (count)));
+    }
+    return writes;
 }
 
 struct Enhancers
@@ -98,26 +129,41 @@ TEST (DepthSparklePunch, PunchSetsCompressorAndGate)
     }
 }
 
-TEST (DepthSparklePunch, FastMovesCollapseIntoTheLatestValue)
+TEST (DepthSparklePunch, FastMovesReachTheDeviceOnceEachInOrder)
 {
     MicRig rig (74), slow (74);
     Enhancers e (rig, slow, 1);
     e.dsp.active = true;
+    const auto form = usesCompactOstrelFxFields (slow.registry(), slow.id()) ? wire::EnhancerFields::compact
+                                                                             : wire::EnhancerFields::extended;
+    auto first = e.processing.settings.dunmor.get();
     slow.mic.setProcessingDelayMs (300);
+    slow.clearLog();
 
-    for (std::uint8_t v : { 10, 20, 30, 40, 50 })
+    // The knob moves on while the worker writes its first value; the moves collapse into the last.
+    e.dsp.depth = 10;
+    ASSERT_TRUE (slow.plugged.device->waitForWrites (1, 3000)) << "the worker is inside its first write";
+    for (std::uint8_t v : { 20, 30, 40, 50 })
         e.dsp.depth = v;
     ASSERT_TRUE (testsupport::runMessageLoopUntil (
         [&] { return e.processing.settings.dunmor.get().drivePercent == 45.0f; }, 5000));
-    const int translated = e.dsp.getTranslationCount();
-    EXPECT_LE (translated, 2) << "at most the move the worker woke for, then only the last";
+    testsupport::runMessageLoopFor (100);
+    EXPECT_EQ (e.dsp.getTranslationCount(), 2) << "the value the worker woke for, then only the last";
+
+    // The records the posts brought back to the message thread went to the device no second time.
+    first.enabled = true;
+    first.drivePercent = 9.0f;
+    auto last = first;
+    last.drivePercent = 45.0f;
+    EXPECT_EQ (bassEnhancerWrites (slow, form),
+               (std::vector<FieldWrite> { fieldWrite (first, 0, form), fieldWrite (first, 1, form), fieldWrite (last, 1, form) }));
 
     // With advanced processing on, a knob is sent but not translated.
     e.dsp.advancedProcessing = true;
     rig.clearLog();
     e.dsp.sparkle = 60;
     testsupport::runMessageLoopFor (100);
-    EXPECT_EQ (e.dsp.getTranslationCount(), translated);
+    EXPECT_EQ (e.dsp.getTranslationCount(), 2);
     EXPECT_EQ (rig.mic.parameterLog().back(), (Bytes { 12, 0, 1, 60 }));
 }
 

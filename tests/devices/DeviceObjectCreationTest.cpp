@@ -57,14 +57,14 @@ TEST (DeviceObjectCreation, AReceiverGetsItsChannelRecordsQuietlyAndReleasesThem
         scriptReachableTransmitters (s.adopt (std::make_unique<WirelessUnitScript> (device)));
     });
 
+    // The receiver's first poll reaches both transmitters: their channel records come with the
+    // receiver's own, from what the transmitters reported, and only the receiver is announced.
     const UID first { rx.id, DeviceKind::firstChannel }, second { rx.id, DeviceKind::secondChannel };
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return s.holds (first) && s.holds (second); }, 10000));
-
-    // Unreachable at the receiver's creation, each channel is reported empty once; reachable at the
-    // next poll, each gets its record then.
-    EXPECT_EQ (s.channelsRemoved.of (first), 1);
+    ASSERT_TRUE (s.holds (first) && s.holds (second));
+    EXPECT_EQ (s.channelsRemoved.total, 0);
     EXPECT_EQ (s.channelsAdded.of (first), 1);
     EXPECT_EQ (s.channelsAdded.of (second), 1);
+    EXPECT_EQ (s.listChanged.total, 1);
     EXPECT_TRUE (s.record (first).active.get());
     EXPECT_EQ (s.record (first).serialNumber, "1000");
     EXPECT_EQ (s.record (second).serialNumber, "1001");
@@ -86,6 +86,57 @@ TEST (DeviceObjectCreation, AReceiverGetsItsChannelRecordsQuietlyAndReleasesThem
     EXPECT_FALSE (s.holds (first));
     EXPECT_FALSE (s.holds (second));
     EXPECT_FALSE (s.holds (s.uidOf (receiverProduct, rx)));
+}
+
+TEST (DeviceObjectCreation, AResumeOrAnUpdateOfTheReceiverKeepsTheChannelsOfConnectedTransmitters)
+{
+    for (const bool update : { false, true })
+    {
+        SCOPED_TRACE (update ? "re-attached after its update" : "resumed");
+        SessionRig s;
+        auto rx = s.plugPrepared (receiverProduct, "RX1", [&] (auto& device) {
+            scriptReachableTransmitters (s.adopt (std::make_unique<WirelessUnitScript> (device)));
+        });
+        const UID first { rx.id, DeviceKind::firstChannel }, second { rx.id, DeviceKind::secondChannel };
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return s.holds (first) && s.holds (second); }, 10000));
+        const int removed = s.channelsRemoved.total, added = s.channelsAdded.total;
+        auto* const firstRecord = &s.record (first);
+        auto* const secondRecord = &s.record (second);
+        auto& receiver = *s.record (s.uidOf (receiverProduct, rx)).device;
+
+        if (update)
+        {
+            s.updater.deviceId.set (rx.id);
+            s.updater.stateChanged (FirmwareUpdater::State::Updating);
+            EXPECT_EQ (receiver.targetDeviceId.get(), -1);
+            s.updater.finished (FirmwareUpdater::State::Succeeded);
+        }
+        else
+        {
+            s.appSuspended.set (true);
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return s.session->suspended.get(); }));
+            EXPECT_EQ (receiver.targetDeviceId.get(), -1);
+            s.appSuspended.set (false);
+            ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! s.session->suspended.get(); }));
+        }
+        EXPECT_EQ (receiver.targetDeviceId.get(), rx.id);
+
+        // Also after the next polls of the receiver's own timer have been applied.
+        const auto statusReads = [&] {
+            const auto packets = packetsOf (*rx.device);
+            return std::count (packets.begin(), packets.end(), Bytes { 11, 1, 0 });
+        };
+        const auto readsNow = statusReads();
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return statusReads() >= readsNow + 2; }, 10000));
+        drainMessages();
+
+        EXPECT_EQ (s.channelsRemoved.total, removed);
+        EXPECT_EQ (s.channelsAdded.total, added);
+        EXPECT_EQ (&s.record (first), firstRecord);
+        EXPECT_EQ (&s.record (second), secondRecord);
+        EXPECT_TRUE (firstRecord->active.get());
+        EXPECT_TRUE (s.session->isTransmitterConnected (second));
+    }
 }
 
 TEST (DeviceObjectCreation, AChannelWhoseTransmitterIsGoneIsReleasedWithoutIt)

@@ -49,12 +49,15 @@ protected:
 
 TEST_F (SendHidCommandTest, ReplyIsMatchedByItsFirstByte)
 {
-    device->answer ({ 2, 0x40 }, { { { 1, 0x33, 9 } }, { { 1, 0x41, 7, 8 }, 5 } });
+    // A foreign report longer than the reply comes first and is dropped.
+    device->answer ({ 2, 0x40 }, { { { 1, 0x33, 9, 9, 9, 9, 9, 9 } }, { { 1, 0x41, 7, 8 }, 5 } });
 
     EXPECT_EQ (send (0x41, 2000), HidCommandResult::success);
     EXPECT_EQ (reply[0], 0x41);
     EXPECT_EQ (reply[1], 7);
-    EXPECT_EQ (reply[3], 0) << "the reply buffer was cleared first";
+    EXPECT_EQ (reply[2], 8);
+    for (std::size_t i = 3; i < 8; ++i)
+        EXPECT_EQ (reply[i], 0) << i << ": past the reply's own length, nothing of the dropped report";
     EXPECT_EQ (reply[8], 0xEE) << "nothing beyond the capacity";
 
     const auto log = device->getWrittenBytes();

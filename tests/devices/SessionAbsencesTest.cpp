@@ -329,18 +329,21 @@ protected:
         record = &session->getDeviceState (uid);
         ASSERT_EQ (record, &session->getDeviceState ({ -1, 0 }) - 1) << "the first record";
 
-        auto object = std::make_unique<WirelessTxDevice> (rig.registry());
-        object->targetDeviceId.set (transmitter.id);   // reads the serial from the transmitter
-        tx = object.get();
-        ASSERT_EQ (tx->volumeSerial.get(), 0x00C0FFEEu);
-        // In place of the object the session made (which reads nothing back); the creation has
-        // connected the record's mass-storage state to the session's switch already.
-        record->device = std::move (object);
+        takeObject();
 
         fixture.addMount ("tx", "loop1");
         const auto image = fixture.deviceNodes().getChildFile ("loop1").getFullPathName();
         run ({ "/sbin/mkfs.vfat", "-C", "-i", "C0FFEE", image, "1440" });
         ASSERT_TRUE (fixture.deviceNodes().getChildFile ("loop1").existsAsFile());
+    }
+
+    /** The session's own object, bound and connected as the program makes it; it reads nothing back,
+        so its storage's serial is given here. */
+    void takeObject()
+    {
+        tx = dynamic_cast<WirelessTxDevice*> (record->device.get());
+        ASSERT_NE (tx, nullptr);
+        tx->volumeSerial.set (reportedSerial);
     }
 
     /** The transmitter acknowledges every command and reports reportedSerial as its storage's serial. */
@@ -480,6 +483,56 @@ TEST_F (MassStorageSwitch, ACancelStopsTheSwitchWithoutALaterFailure)
     EXPECT_TRUE (record->wireless.massStorageText.get().isEmpty());
     tickUntil (6500);
     EXPECT_FALSE (record->wireless.massStorageText.get().isEmpty());
+}
+
+TEST_F (MassStorageSwitch, ARecordReleasedBeforeTheCommandKeepsNoSwitch)
+{
+    // The fixture's console volume is there from the start; the drive watch has not run yet.
+    for (const bool consoleDrive : { false, true })
+    {
+        SCOPED_TRACE (consoleDrive ? "a console drive takes the record" : "the transmitter takes it again");
+        request();
+        tickUntil (1000);
+        rig.remove (transmitter);   // before the command: an ordinary removal
+        EXPECT_FALSE (holds (uid));
+        EXPECT_FALSE (session->isTimerRunning (0)) << "the released record's switch ended with it";
+
+        const UID taker = consoleDrive ? UID { 0, DeviceKind::consoleDrive } : uid;
+        if (consoleDrive)
+        {
+            session->timerCallback (Session::driveWatchTimerId);
+        }
+        else
+        {
+            transmitter = plug (105, "T1", 0x0029);
+            answerAll (*transmitter.device);
+        }
+        ASSERT_TRUE (holds (taker));
+        ASSERT_EQ (&session->getDeviceState (taker), record) << "the same record";
+        const int changes = listChangesOf (taker);
+
+        tickUntil (30000);
+        EXPECT_TRUE (holds (taker));
+        EXPECT_EQ (record->wireless.massStorageState.get(), MassStorageState::normal);
+        EXPECT_EQ (listChangesOf (taker), changes);
+
+        if (consoleDrive)
+        {
+            fixture.media ("CONSOLE").getChildFile ("Dravel").deleteRecursively();
+            session->timerCallback (Session::driveWatchTimerId);
+            transmitter = plug (105, "T1", 0x0029);
+            answerAll (*transmitter.device);
+            ASSERT_TRUE (holds (uid));
+        }
+        takeObject();
+    }
+
+    // A new request waits its full time again.
+    request();
+    tickUntil (6000);
+    EXPECT_TRUE (record->wireless.massStorageText.get().isEmpty());
+    tickUntil (6500);
+    EXPECT_EQ (record->wireless.massStorageText.get(), fixture.media ("tx").getFullPathName());
 }
 
 TEST_F (MassStorageSwitch, AChargeCaseGetsNoCommandButIsStillDetached)

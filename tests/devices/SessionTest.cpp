@@ -311,8 +311,35 @@ TEST_F (SessionTest, ActiveUidsSortByKindThenSignedDeviceId)
 
 TEST (SessionQueries, TransmitterChannelsCompareWithTheirOwnProductOrThe45)
 {
-    for (std::uint16_t own : { 61, 68, 86, 95, 99, 105 })
-        EXPECT_EQ (Session::transmitterCatalogueProductId (own), own);
-    for (std::uint16_t other : { 110, 30, 41, 45, 0 })
-        EXPECT_EQ (Session::transmitterCatalogueProductId (other), 45) << other;
+    // A receiver reports one transmitter, on its second channel.
+    struct Case { std::uint16_t product; const char* word; bool outdated; };
+    const Case cases[] {
+        { 110, "word=0x110", true },  { 110, "word=0x120", false },   // against the 45's 1.2.0
+        { 41, "word=0x11f", true },                                   // the 45's, not its own 1.0.0
+        { 95, "word=0x150", true },   { 95, "word=0x200", false },    // its own 2.0.0
+        { 86, "word=0x001", false },                                  // its own, which the catalogue lacks
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.product) + " " + c.word);
+        devicetest::SessionRig s;
+        CatalogueScope versions ({ { 42, {}, "", std::nullopt }, { 41, { 1, 0, 0 }, "", std::nullopt },
+                                   { 45, { 1, 2, 0 }, "", std::nullopt }, { 95, { 2, 0, 0 }, "", std::nullopt } });
+        devicetest::UidSignalLog required;
+        required.connect (s.session->firmwareUpdateRequired);
+        const auto rx = s.plugPrepared (42, "RX", [&] (auto& device) {
+            auto& script = s.adopt (std::make_unique<wirelesstest::WirelessUnitScript> (device));
+            script.setGet (11, wirelesstest::statusRecord ({ "product=0" }));
+            script.setGet (12, wirelesstest::statusRecord ({ "serial=7", c.word, "product=" + juce::String (c.product) }));
+            script.setGet (16, wirelesstest::nameField ("Tx"));
+        });
+        const UID channel { rx.id, DeviceKind::secondChannel };
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return s.channelsAdded.of (channel) == 1; }, 10000));
+
+        EXPECT_EQ (s.session->isTransmitterFirmwareOutdated (channel), c.outdated);
+        EXPECT_EQ (required.of (channel), c.outdated ? 1 : 0);
+        EXPECT_EQ (s.holds (channel), ! c.outdated) << "an outdated transmitter gets no record";
+        EXPECT_FALSE (s.session->isTransmitterFirmwareOutdated ({ rx.id, DeviceKind::firstChannel })) << "an empty channel";
+        EXPECT_FALSE (s.session->isTransmitterFirmwareOutdated (s.uidOf (42, rx))) << "not a channel";
+    }
 }

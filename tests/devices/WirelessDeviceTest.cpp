@@ -3,6 +3,8 @@
 #include <devices/wireless/WirelessDevice.h>
 #include <support/MessageLoop.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace exchangetest;
@@ -205,7 +207,9 @@ TEST (WirelessDevice, LocalChangesAreSentOnce)
 }
 
 // Re-targeting a polling object between two devices, over and over, while its timer thread polls.
-TEST (WirelessDevice, RetargetingWhilePolling)
+// Each change waits for a poll in progress, so nothing reaches a device after the object has left it,
+// and the values of the last target's polls are the ones that stay.
+TEST (WirelessDevice, RetargetingWhilePollingLeavesTheOldDeviceAlone)
 {
     ScriptedHidRig rig;
     const auto first = rig.plug (31, 65, "first");
@@ -221,9 +225,23 @@ TEST (WirelessDevice, RetargetingWhilePolling)
         if (i % 10 == 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (WirelessDevice::pollIntervalMs + 20));
     }
+    const auto left = std::chrono::steady_clock::now();
+    const auto firstWrites = first.device->getWrittenReports().size();
+
+    // Two polls of the last target, their values applied after everything posted before them.
+    const auto secondWrites = second.device->getWrittenReports().size();
+    ASSERT_TRUE (second.device->waitForWrites (secondWrites + 4, 5000));
+    auto drained = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([drained] { *drained = true; });
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([drained] { return drained->load(); }));
+
     EXPECT_TRUE (device.isPolling());
+    EXPECT_EQ (first.device->getWrittenReports().size(), firstWrites);
+    for (const auto& report : first.device->getWrittenReports())
+        EXPECT_LE (report.time, left) << "written to the first device after the object left it";
+    EXPECT_EQ (device.batteryLevel.get(), 2);
     EXPECT_EQ (device.name.get(), "S");
-    testsupport::runMessageLoopFor (100);
+    EXPECT_TRUE (device.modeFlag.get());
 }
 
 // Destroying the object while its poll waits for a slow device waits for the poll; the values the poll

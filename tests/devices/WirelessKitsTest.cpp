@@ -35,13 +35,37 @@ TEST (WirelessKits, PacketSizeFollowsTheFirmware)
         if (model == "Quibrel") { KitRig<Quibrel> r (c.product, c.version, 28); check (r, r.attach()); }
     }
 
-    // A receiver's transmitter objects keep the long packets of their own rule.
     KitRig<Penrik2Rx> r (31, 0x0232);
-    auto& rx = r.attach (false);
-    EXPECT_EQ (rx.firstTransmitter->getPacketSize(), 36);
-    EXPECT_TRUE (rx.firstTransmitter->periodicClear);
+    EXPECT_TRUE (r.attach (false).firstTransmitter->periodicClear);
     KitRig<Penrik2Rx> hosted (31, 0x0232);
     EXPECT_FALSE (hosted.attach (true).secondTransmitter->periodicClear);
+}
+
+TEST (WirelessKits, TransmittersBehindAShortPacketReceiverSpeakItsPackets)
+{
+    // The receiver's reports hold 27 bytes: what its transmitter objects send through it must fit.
+    KitRig<Penrik2Rx> r (31, 0x0232, 28);
+    scriptTransmitters (r, 41);
+    auto& rx = r.attach (false);
+
+    const auto reachedBoth = [&]
+    {
+        for (auto* t : { rx.firstTransmitter.get(), rx.secondTransmitter.get() })
+        {
+            SCOPED_TRACE (t->getChannel());
+            EXPECT_EQ (t->getPacketSize(), 27);
+            EXPECT_TRUE (t->connected.get()) << "reached at the receiver's first poll";
+            EXPECT_EQ (t->serialText.get(), juce::String (500 + t->getChannel()));
+        }
+    };
+    reachedBoth();
+    rx.targetDeviceId = -1;
+    rx.targetDeviceId = r.unit.id;
+    reachedBoth();
+
+    r.clearLog();
+    rx.secondTransmitter->command6Value = 9;
+    EXPECT_EQ (r.with ({ 14 }), (Packets { { 14, 24, 9 } })) << "relayed";
 }
 
 TEST (Penrik2Rx, BacklightOnlyAfterAGoodReceiverPoll)

@@ -47,8 +47,8 @@ struct ReceiverRig
         receiver->targetDeviceId = rx.id;
     }
 
-    /** Polls until both transmitter objects are connected (the refresh before they had a target
-        counted as a failed read, whose window has to pass). */
+    /** Polls until both transmitter objects are connected (the refresh has normally reached them
+        already). */
     bool waitUntilReachable()
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
@@ -177,11 +177,13 @@ TEST (WirelessRxDevice, TransmittersFollowTheTargetAndTakeTheCommand1Value)
                                                                                        + countOf (packetsOf (*r.rx.device), { 16, 1, 0 }))
         << "name reads only: nothing read was sent back";
 
-    // Short packets chosen for the receiver reach the objects, whose own rule then chooses again.
+    // Short packets chosen for the receiver reach the objects; a new target chooses the receiver's
+    // size again, and theirs with it.
     EXPECT_EQ (r.receiver->setShortPackets (true), 27);
     EXPECT_EQ (r.receiver->firstTransmitter->getPacketSize(), 27);
     r.receiver->targetDeviceId = -1;
     r.receiver->targetDeviceId = r.rx.id;
+    EXPECT_EQ (r.receiver->getPacketSize(), 36);
     EXPECT_EQ (r.receiver->firstTransmitter->getPacketSize(), 36);
 
     r.receiver->targetDeviceId = -1;
@@ -282,7 +284,7 @@ TEST (WirelessTxThruDevice, GoodReadsInsideTheFailureWindowAreIgnored)
     {
         SCOPED_TRACE (c.compact ? "compact" : "full");
         ThruRig t (0);
-        auto poll = [&] { return c.compact ? t.thru.pollCompact() : t.thru.poll (false); };
+        auto poll = [&] { return c.compact ? t.thru.pollCompact (false) : t.thru.poll (false); };
         const auto record = statusRecord ({ "product=41", "serial=5", "word=0x100" }); // before the clock runs
         t.script.refuseGet (11); // and no compact status: no answer
         const auto beforeFailure = std::chrono::steady_clock::now();
@@ -378,7 +380,7 @@ TEST (WirelessTxThruDevice, CompactStatus)
     ThruRig t (1);
     auto pollCompactAndApply = [&]
     {
-        const bool result = t.thru.pollCompact();
+        const bool result = t.thru.pollCompact (false);
         drainMessages();
         return result;
     };
@@ -404,7 +406,7 @@ TEST (WirelessTxThruDevice, CompactStatus)
 
     // No transmitter on the channel.
     t.script.setCompactStatus (1, { 0, 0, 0, 0, 0, 0, 0, 0, 50, 1, 0 });
-    EXPECT_FALSE (t.thru.pollCompact());
+    EXPECT_FALSE (t.thru.pollCompact (false));
     drainMessages();
 }
 

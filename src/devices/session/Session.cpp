@@ -539,6 +539,13 @@ void Session::releaseDeviceObject (DeviceState& record)
     const auto kind = record.kind;
     unbindDeviceObject (record);
 
+    // The unbinding dropped the session's mass-storage listener, so a switch in progress ends here:
+    // its timer would act on whatever takes the record next.
+    const int index = static_cast<int> (&record - records.data());
+    stopTimer (index);
+    timerStarts[(size_t) index] = 0;
+    storageWaitStart[(size_t) index] = 0;
+
     if (dynamic_cast<KestalRx*> (record.device.get()) != nullptr)
     {
         record.wireless.chargeCasePresent.set (false);
@@ -714,11 +721,15 @@ WirelessTxThruDevice* Session::findWirelessTransmitter (std::int32_t receiverDev
 
 bool Session::isTransmitterFirmwareOutdated (const UID& uid) const
 {
-    if (! DeviceKind::isTransmitterChannel (uid.kind) || findWirelessTransmitter (uid.deviceId, uid.kind == DeviceKind::secondChannel) == nullptr)
+    if (! DeviceKind::isTransmitterChannel (uid.kind))
         return false;
 
-    // The comparison of the transmitter's version joins with the transmitter objects.
-    return false;
+    const auto* transmitter = findWirelessTransmitter (uid.deviceId, uid.kind == DeviceKind::secondChannel);
+    if (transmitter == nullptr || ! hid.getDeviceInfo (uid.deviceId) || ! transmitter->connected.get())
+        return false;
+
+    const auto entry = findCatalogueEntry (transmitterCatalogueProductId (transmitter->transmitterProductId.get()));
+    return entry.has_value() && transmitter->firmwareVersion.get() < entry->latest;
 }
 
 bool Session::isTransmitterConnected (const UID& uid) const

@@ -95,7 +95,8 @@ public:
     /** Whether the present device deviceId must take a firmware update: the check made at its
         arrival, kept until it leaves or an update finishes (asked once when not yet known). */
     bool isUpdateRequired (int deviceId) { return updateRequired (deviceId); }
-    /** For a transmitter channel: whether its transmitter's firmware is older than the catalogue's. */
+    /** For a transmitter channel: whether its connected transmitter's firmware is older than the
+        catalogue entry of transmitterCatalogueProductId; false for other kinds and without one. */
     bool isTransmitterFirmwareOutdated (const UID& uid) const;
     /** For a transmitter channel: whether its transmitter is reachable. */
     bool isTransmitterConnected (const UID& uid) const;

@@ -46,21 +46,29 @@ DepthSparklePunch::DepthSparklePunch (HidDevices& hub, const LocalProperty<int>*
     dunmorCopy = settings->dunmor.get();
     compressorCopier = settings->compressor.changed.connect ([this] (const CompressorParams& p)
     {
+        if (applyingTranslation)
+            return;
         std::lock_guard lock (recordsLock);
         compressorCopy = p;
     });
     noiseGateCopier = settings->noiseGate.changed.connect ([this] (const NoiseGateParams& p)
     {
+        if (applyingTranslation)
+            return;
         std::lock_guard lock (recordsLock);
         noiseGateCopy = p;
     });
     exciterCopier = settings->veylaExciter.changed.connect ([this] (const VeylaExciterParams& p)
     {
+        if (applyingTranslation)
+            return;
         std::lock_guard lock (recordsLock);
         exciterCopy = p;
     });
     dunmorCopier = settings->dunmor.changed.connect ([this] (const DunmorParams& p)
     {
+        if (applyingTranslation)
+            return;
         std::lock_guard lock (recordsLock);
         dunmorCopy = p;
     });
@@ -202,6 +210,16 @@ void DepthSparklePunch::onBypassChanged (bool on)
     setParameter (bypassParameter, on ? 1 : 0);
 }
 
+void DepthSparklePunch::applyTranslation (const std::atomic<std::uint32_t>& latest, std::uint32_t sequence,
+                                          const std::function<void()>& apply)
+{
+    if (sequence != latest.load())
+        return; // a later record of this knob is on its way
+
+    const juce::ScopedValueSetter<bool> applying (applyingTranslation, true);
+    ostrelFx->withoutWriting (apply);
+}
+
 // ---- worker
 
 void DepthSparklePunch::run()
@@ -224,6 +242,7 @@ void DepthSparklePunch::run()
 void DepthSparklePunch::translateDepth (float p)
 {
     DunmorParams next;
+    std::uint32_t sequence = 0;
     {
         std::lock_guard lock (recordsLock);
         next = dunmorCopy;
@@ -232,19 +251,21 @@ void DepthSparklePunch::translateDepth (float p)
         if (! next.differsFrom (dunmorCopy))
             return;
         dunmorCopy = next;
+        sequence = ++depthSequence;
     }
     ++translations;
     ostrelFx->writeDunmor (next);
-    juce::MessageManager::callAsync ([weak = weakThis, next]
+    juce::MessageManager::callAsync ([weak = weakThis, next, sequence]
     {
         if (auto* self = weak.get())
-            self->settings->dunmor.set (next);
+            self->applyTranslation (self->depthSequence, sequence, [self, &next] { self->settings->dunmor.set (next); });
     });
 }
 
 void DepthSparklePunch::translateSparkle (float p)
 {
     VeylaExciterParams next;
+    std::uint32_t sequence = 0;
     {
         std::lock_guard lock (recordsLock);
         next = exciterCopy;
@@ -253,13 +274,14 @@ void DepthSparklePunch::translateSparkle (float p)
         if (! next.differsFrom (exciterCopy))
             return;
         exciterCopy = next;
+        sequence = ++sparkleSequence;
     }
     ++translations;
     ostrelFx->writeVeylaExciter (next);
-    juce::MessageManager::callAsync ([weak = weakThis, next]
+    juce::MessageManager::callAsync ([weak = weakThis, next, sequence]
     {
         if (auto* self = weak.get())
-            self->settings->veylaExciter.set (next);
+            self->applyTranslation (self->sparkleSequence, sequence, [self, &next] { self->settings->veylaExciter.set (next); });
     });
 }
 
@@ -268,6 +290,7 @@ void DepthSparklePunch::translatePunch (float p)
     CompressorParams compressor;
     NoiseGateParams gate;
     bool compressorChanged = false, gateChanged = false;
+    std::uint32_t sequence = 0;
     {
         std::lock_guard lock (recordsLock);
         compressor = compressorCopy;
@@ -283,21 +306,26 @@ void DepthSparklePunch::translatePunch (float p)
         gate.rangeDb = -13.0f * p;
         gateChanged = gate.differsFrom (noiseGateCopy);
         noiseGateCopy = gate;
+        if (compressorChanged || gateChanged)
+            sequence = ++punchSequence;
     }
     ++translations;
+    if (! compressorChanged && ! gateChanged)
+        return;
 
     if (compressorChanged)
         ostrelFx->writeCompressor (compressor);
     if (gateChanged && ! threadShouldExit())
         ostrelFx->writeNoiseGate (gate);
-    juce::MessageManager::callAsync ([weak = weakThis, compressor, gate, compressorChanged, gateChanged]
+    juce::MessageManager::callAsync ([weak = weakThis, compressor, gate, compressorChanged, gateChanged, sequence]
     {
         if (auto* self = weak.get())
-        {
-            if (compressorChanged)
-                self->settings->compressor.set (compressor);
-            if (gateChanged)
-                self->settings->noiseGate.set (gate);
-        }
+            self->applyTranslation (self->punchSequence, sequence, [&]
+            {
+                if (compressorChanged)
+                    self->settings->compressor.set (compressor);
+                if (gateChanged)
+                    self->settings->noiseGate.set (gate);
+            });
     });
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 /** The depth, sparkle and punch knobs and the two processing switches of a microphone, kept in step
@@ -22,7 +23,9 @@
 
     Threads: the observables, the handlers and the posted records on the message thread; the worker
     touches no observable. It translates from copies of the owner's settings kept under recordsLock,
-    which the message thread updates on every change. */
+    which the message thread updates on every change. A posted record has reached the device already:
+    it is applied with the block's writers held back, and only while it is its knob's latest
+    translation, so an older record never goes to the device again after a newer one. */
 class DepthSparklePunch : public DepthSparklePunchInfo, private juce::Thread
 {
 public:
@@ -54,6 +57,11 @@ private:
     bool getLevel (std::uint8_t index, std::uint8_t& value);
     void makePending (int index, std::uint8_t value);
 
+    /** Runs apply (the post of a translation numbered sequence) unless a later translation of the
+        same knob was taken meanwhile. Message thread. */
+    void applyTranslation (const std::atomic<std::uint32_t>& latest, std::uint32_t sequence,
+                           const std::function<void()>& apply);
+
     void run() override;
     void translateDepth (float p);
     void translateSparkle (float p);
@@ -68,6 +76,11 @@ private:
     // Set by the handlers on the message thread, taken by the worker with an exchange.
     std::atomic<std::uint8_t> pendingDepth { noLevel }, pendingSparkle { noLevel }, pendingPunch { noLevel };
     std::atomic<int> translations { 0 };
+    // The number of each knob's latest translation: raised by the worker under recordsLock when it
+    // takes one, compared by the posts on the message thread.
+    std::atomic<std::uint32_t> depthSequence { 0 }, sparkleSequence { 0 }, punchSequence { 0 };
+    // Message thread: set while a posted record is applied; the copies already hold it (or newer).
+    bool applyingTranslation = false;
 
     // The owner's four records as the worker translates from them: written by the message thread when
     // the settings change and by the worker when it translates; under recordsLock.

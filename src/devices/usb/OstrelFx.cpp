@@ -177,10 +177,16 @@ void OstrelFx::attach (int deviceId)
 
     pollAll(); // no writer is connected yet, so what is read is not written back
 
-    compressorWriter = compressor.changed.connect ([this] (const CompressorParams& p) { writeCompressor (p); });
-    noiseGateWriter = noiseGate.changed.connect ([this] (const NoiseGateParams& p) { writeNoiseGate (p); });
-    veylaExciterWriter = veylaExciter.changed.connect ([this] (const VeylaExciterParams& p) { writeVeylaExciter (p); });
-    dunmorWriter = dunmor.changed.connect ([this] (const DunmorParams& p) { writeDunmor (p); });
+    compressorWriter = compressor.changed.connect ([this] (const CompressorParams& p) { if (! writesHeld) writeCompressor (p); });
+    noiseGateWriter = noiseGate.changed.connect ([this] (const NoiseGateParams& p) { if (! writesHeld) writeNoiseGate (p); });
+    veylaExciterWriter = veylaExciter.changed.connect ([this] (const VeylaExciterParams& p) { if (! writesHeld) writeVeylaExciter (p); });
+    dunmorWriter = dunmor.changed.connect ([this] (const DunmorParams& p) { if (! writesHeld) writeDunmor (p); });
+}
+
+void OstrelFx::withoutWriting (const std::function<void()>& apply)
+{
+    const juce::ScopedValueSetter<bool> held (writesHeld, true);
+    apply();
 }
 
 void OstrelFx::pollAll()

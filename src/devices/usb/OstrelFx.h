@@ -7,6 +7,7 @@
 #include <hid/HidDevices.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -20,7 +21,8 @@
     caches are emptied, and a capable device is claimed, read and then followed by the writers.
 
     Threads: the message thread, except the writers, which the enhancer worker may run on its own
-    thread; `stateLock` guards the attachment and the caches of the last device values. */
+    thread; `stateLock` guards the attachment and the caches of the last device values. What the
+    worker wrote comes back to the observables through withoutWriting. */
 class OstrelFx
 {
 public:
@@ -37,6 +39,11 @@ public:
 
     /** Reads the four blocks in order into the observables, stopping at the first failed read. */
     void pollAll();
+
+    /** Runs apply with the writers held back: records that another thread has written to the device
+        already reach the observables, and what is bound to them, without a second write, and the
+        calling thread waits for no device write. Message thread. */
+    void withoutWriting (const std::function<void()>& apply);
 
     /** Each writes a new record to the attached device: only the fields that differ from the last
         device value with field access, the whole image otherwise. True when everything needed went
@@ -81,6 +88,8 @@ private:
     std::optional<NoiseGateParams> lastNoiseGate;
     std::optional<VeylaExciterParams> lastVeylaExciter;
     std::optional<DunmorParams> lastDunmor;
+
+    bool writesHeld = false; // message thread: set inside withoutWriting
 
     sigslot::scoped_connection targetConnection;
     sigslot::scoped_connection compressorWriter, noiseGateWriter, veylaExciterWriter, dunmorWriter;

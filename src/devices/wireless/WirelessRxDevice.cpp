@@ -19,11 +19,14 @@ WirelessRxDevice::WirelessRxDevice (HidDevices& registry, bool hc)
         command6Connection = command6Value.changed.connect ([this] (unsigned char value) { command6Changed (value); });
     suspendedConnection = transmittersSuspended.changed.connect ([this] (bool on) { suspended = on; });
 
-    // Connected after the base's own target handling, so the transmitters follow once it has run.
+    // The transmitters take a new target before the receiver's own handling of it: its refresh polls
+    // them at once, and the packet size it chooses there is theirs too (commands through the
+    // receiver have its size). No poll runs while they change over.
     firstTransmitter->targetDeviceId = targetDeviceId.get();
     secondTransmitter->targetDeviceId = targetDeviceId.get();
-    targetLink = targetDeviceId.changed.connect ([this] (int id)
+    targetLink = targetDeviceId.before.connect ([this] (int id)
     {
+        stopPolling();
         firstTransmitter->targetDeviceId = id;
         secondTransmitter->targetDeviceId = id;
     });
@@ -70,7 +73,11 @@ bool WirelessRxDevice::poll (bool synchronous)
     for (int i = 0; i < 2; ++i)
     {
         auto& t = *transmitters[i];
-        reachable[i] = compactTransmitterStatus ? t.pollCompact() : t.poll (false) && t.readTransmitterName() && ! suspended;
+        // A synchronous poll (the refresh, on the message thread) applies their status now too, so a
+        // transmitter's values are in place before it counts as connected, as the posted updates
+        // of a timer poll arrive in that order.
+        reachable[i] = compactTransmitterStatus ? t.pollCompact (synchronous)
+                                                : t.poll (synchronous) && t.readTransmitterName() && ! suspended;
     }
 
     if (! good)

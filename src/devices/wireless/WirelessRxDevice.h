@@ -7,7 +7,8 @@
 
 /** A wireless receiver: its gain mode, its command-6 value and the two transmitters linked to it by
     radio, which it owns as WirelessTxThruDevice objects (channels 0 and 1) and polls with its own poll.
-    The transmitter objects follow the receiver's target.
+    The transmitter objects follow the receiver's target, taking each new one before the receiver's
+    refresh polls them, and speak the receiver's packet size.
 
     Host-controlled receivers hold command 20 at 1 while the object exists (sent after every refresh,
     0 at destruction while the device is present) and leave command 6 alone.
@@ -37,7 +38,7 @@ public:
     bool poll (bool synchronous) override;
     /** Under the guard: the base refresh, the command-1 value passed on and, host-controlled, [20, 1]. */
     void refresh() override;
-    /** Also sets the transmitter objects' size, until their own target change chooses it again. */
+    /** Also sets the transmitter objects' size: their commands go through this receiver. */
     int setShortPackets (bool shortPackets) override;
 
 protected:

@@ -204,7 +204,7 @@ bool WirelessTxThruDevice::readTransmitterName()
     return true;
 }
 
-bool WirelessTxThruDevice::pollCompact()
+bool WirelessTxThruDevice::pollCompact (bool synchronous)
 {
     WirelessLEDsBrightness::alternateEncoding = true;
 
@@ -227,11 +227,18 @@ bool WirelessTxThruDevice::pollCompact()
 
     statusIncomplete = true; // no serial number in this status
 
-    juce::MessageManager::callAsync ([weak = getWeakReference(), status]
+    if (synchronous)
     {
-        if (auto* self = dynamic_cast<WirelessTxThruDevice*> (weak.get()))
-            self->applyCompactStatus (status);
-    });
+        applyCompactStatus (status);
+    }
+    else
+    {
+        juce::MessageManager::callAsync ([weak = getWeakReference(), status]
+        {
+            if (auto* self = dynamic_cast<WirelessTxThruDevice*> (weak.get()))
+                self->applyCompactStatus (status);
+        });
+    }
     return true;
 }
 

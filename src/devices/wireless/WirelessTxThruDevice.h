@@ -22,7 +22,8 @@
 
     It never polls by itself: its `active` stays false and the receiver's poll, on the receiver's timer
     thread, calls poll and readTransmitterName (or pollCompact) and reports whether the transmitter is
-    reachable (`connected`). Applies run on the message thread under the refresh guard. */
+    reachable (`connected`). Applies run on the message thread under the refresh guard. Its packet size
+    is the receiver's, which the receiver passes on after each target change. */
 class WirelessTxThruDevice : public WirelessTxDevice,
                              public WirelessRecMode,
                              public WirelessButtonMode,
@@ -73,8 +74,9 @@ public:
     /** Reads the transmitter's name unless the last status was incomplete (then true at once); the name
         is set on the message thread. */
     bool readTransmitterName();
-    /** The compact status of the channel; its update always goes to the message thread. */
-    bool pollCompact();
+    /** The compact status of the channel; the update runs now when synchronous, else on the message
+        thread. */
+    bool pollCompact (bool synchronous);
 
     void sendName (const juce::String& newName) override;
     void sendCommand1Value (std::uint32_t value) override;

@@ -18,7 +18,6 @@
 #include <platform/instance/InstanceHandover.h>
 #include <platform/power/SleepWatcher.h>
 #include <platform/signals/QuitSignals.h>
-#include <platform/tray/TrayHost.h>
 #include <sync/StringConstants.h>
 #include <ui/main/MainComponent.h>
 #include <ui/widgets/TalmirLookAndFeel.h>
@@ -208,8 +207,9 @@ void MixoraApplication::hideToTray()
 
     mainWindow->setMinimised (true);
 
-    // Without a tray host nothing could bring a window back from off the desktop: it stays minimised.
-    if ((trayIcon != nullptr && trayIcon->isStatusNotifierItem()) || platform::tray::isTrayHostAvailable())
+    // With no icon on screen (no notification-area item, no X tray icon docked) nothing could bring
+    // a window back from off the desktop: it stays minimised.
+    if (trayIcon != nullptr && trayIcon->canBringWindowBack())
     {
         trace ("hide: to the tray");
         mainWindow->removeFromDesktop();

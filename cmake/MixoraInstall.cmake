@@ -11,6 +11,11 @@ set(MIXORA_DISPLAY_NAME "TALMIR COHERA")
 set(MIXORA_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Where the udev rule is installed (relative: under the prefix)")
 
 install(PROGRAMS "$<TARGET_FILE:Mixora>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME "${MIXORA_EXECUTABLE_NAME}" COMPONENT program)
+# A renamed program is no installed target, so `--strip` (and the package) strip it here.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${MIXORA_EXECUTABLE_NAME}\")
+    endif()" COMPONENT program)
 
 configure_file("${CMAKE_SOURCE_DIR}/resources/linux/talmir-cohera.desktop.in"
                "${CMAKE_BINARY_DIR}/resources/linux/${MIXORA_EXECUTABLE_NAME}.desktop" @ONLY)
@@ -31,7 +36,7 @@ file(GLOB mixora_fonts "${CMAKE_SOURCE_DIR}/resources/fonts/*.ttf" "${CMAKE_SOUR
 if(NOT mixora_fonts)
     message(WARNING "resources/fonts is empty: run scripts/setup (or scripts/make-interface-fonts) before installing")
 endif()
-install(FILES ${mixora_fonts} DESTINATION "${CMAKE_INSTALL_DATADIR}/fonts/truetype/talmir" COMPONENT program)
+install(FILES ${mixora_fonts} DESTINATION "${CMAKE_INSTALL_DATADIR}/fonts/talmir" COMPONENT program)
 
 # The Debian package. Its library dependencies come from dpkg-shlibdeps; the sound server and the
 # tray host are what the program uses at run time without linking them.
@@ -47,5 +52,6 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TALMIR")
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire, wireplumber")
-set(CPACK_STRIP_FILES OFF)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE "zstd")
 include(CPack)

@@ -144,8 +144,9 @@ class XServer:
         icon window."""
         shown = []
         for line in self.run("/usr/bin/xwininfo", "-root", "-tree").stdout.splitlines():
-            m = re.search(r"^\s*(0x[0-9a-f]+) \"%s\".*\s(\d+)x(\d+)\+" % TITLE, line)
-            if m and int(m.group(2)) <= 32 and int(m.group(3)) <= 32:
+            # The icon's window has no name of its own; its class is the program's.
+            m = re.search(r"^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s", line)
+            if m and TITLE in line and int(m.group(2)) <= 32 and int(m.group(3)) <= 32:
                 state = self.run("/usr/bin/xwininfo", "-id", m.group(1)).stdout
                 panel = self.tray_window()
                 inside = panel is not None and m.group(1) in self.run("/usr/bin/xwininfo", "-id", panel, "-tree").stdout

@@ -125,6 +125,10 @@ void TrayIcon::timerCallback()
         return;
     }
 
+    // The tray maps the window in its own time after docking it, and a paint that came before
+    // lands nowhere: painted again at each check while it settles.
+    repaint();
+
     const auto side = dockedSideFor (given->second);
     if (given->first < side || side != lastAskedSide)
     {

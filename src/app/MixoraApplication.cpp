@@ -17,7 +17,7 @@
 #include <platform/hid/LinuxHidSystem.h>
 #include <platform/instance/InstanceHandover.h>
 #include <platform/power/SleepWatcher.h>
-#include <platform/tray/TrayHost.h>
+#include <platform/signals/QuitSignals.h>
 #include <sync/StringConstants.h>
 #include <ui/main/MainComponent.h>
 #include <ui/widgets/TalmirLookAndFeel.h>
@@ -43,6 +43,7 @@ MixoraApplication::MixoraApplication() = default;
 
 MixoraApplication::~MixoraApplication()
 {
+    quitSignals = nullptr;
     sleepWatcher = nullptr;
     instanceHandover = nullptr;
     // The rest goes in reverse declaration order: engine first, the firmware data service last.
@@ -89,6 +90,17 @@ void MixoraApplication::failStartUp (const juce::String& message)
 
 void MixoraApplication::initialise (const juce::String&)
 {
+    // A logout, a closed terminal or Ctrl+C ends the program as its Quit does: the session and pads
+    // saved, the default devices given back. Installed first, so no signal finds the default action.
+    if (quitSignals == nullptr)
+        quitSignals = std::make_unique<platform::signals::QuitSignals> ([this] (int signalNumber) {
+            trace ("quit signal " + juce::String (signalNumber));
+            if (quitHandler != nullptr)
+                quitHandler->quitRequested();
+            else
+                quit();
+        });
+
     trace ("initialise: instance lock");
     instanceLock = makeAppInstanceLock (AppKind::cohera);
     instanceLock->enter (-1);
@@ -195,8 +207,9 @@ void MixoraApplication::hideToTray()
 
     mainWindow->setMinimised (true);
 
-    // Without a tray host nothing could bring a window back from off the desktop: it stays minimised.
-    if ((trayIcon != nullptr && trayIcon->isStatusNotifierItem()) || platform::tray::isTrayHostAvailable())
+    // With no icon on screen (no notification-area item, no X tray icon docked) nothing could bring
+    // a window back from off the desktop: it stays minimised.
+    if (trayIcon != nullptr && trayIcon->canBringWindowBack())
     {
         trace ("hide: to the tray");
         mainWindow->removeFromDesktop();

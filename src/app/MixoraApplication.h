@@ -15,6 +15,7 @@ class TrayIcon;
 namespace platform::hid { class HidSystem; }
 namespace platform::instance { class InstanceHandover; class UserInstanceLock; }
 namespace platform::power { class SleepWatcher; }
+namespace platform::signals { class QuitSignals; }
 
 /** The application object. initialise builds every long-lived object in a fixed order, shutdown takes
     them down in reverse, and restart does both in place. Message thread only. */
@@ -72,4 +73,6 @@ private:
     // Linux stand-ins for the second-launch hand-over and the suspend notices.
     std::unique_ptr<platform::instance::InstanceHandover> instanceHandover;
     std::unique_ptr<platform::power::SleepWatcher> sleepWatcher;
+    // SIGTERM, SIGHUP and SIGINT quit as the tray's Quit does; kept through restarts.
+    std::unique_ptr<platform::signals::QuitSignals> quitSignals;
 };

@@ -70,16 +70,39 @@ TrayIcon::TrayIcon (const juce::String& applicationName, QuitHandler* handler)
         return;
 
     // The window starts at the smallest side, so that the framework's own writes of its size
-    // never ask the tray for less; the checks then ask for the height the tray gives.
+    // never ask the tray for less; the checks then ask for the height the tray gives. It stays
+    // unmapped until a tray has docked it (now, or when one starts later): mapped on its own it
+    // would be a stray window at the screen's corner, or a normal window to a window manager.
     setSize (dockedSideFor (0), dockedSideFor (0));
-    setIconImage (picture, picture);
+    if (! isOnDesktop())
+        addToDesktop (0);
+    platform::tray::setDockedIconSize (windowIdOf (*this), dockedSideFor (0), dockedSideFor (0));
+    dock = std::make_unique<platform::tray::XEmbedDock> (windowIdOf (*this), [this] (bool docked) { dockChanged (docked); });
     setIconTooltip (applicationName);
-    keepDockedSize();
+    if (dock->isDocked())
+        dockChanged (true);
+}
+
+void TrayIcon::dockChanged (bool docked)
+{
+    // Inside the tray the window is the tray's to map; out of it (the tray ended) it goes off screen
+    // until the next tray docks it.
+    setVisible (docked);
+    if (docked)
+    {
+        keepDockedSize();
+        repaint();
+    }
+}
+
+bool TrayIcon::isDocked() const noexcept
+{
+    return dock != nullptr && dock->isDocked();
 }
 
 void TrayIcon::keepDockedSize()
 {
-    if (! hasEntry || statusNotifierItem != nullptr || ! isOnDesktop())
+    if (! hasEntry || statusNotifierItem != nullptr || ! isOnDesktop() || ! isDocked())
         return;
 
     // Asked again at once: the framework may have just replaced the hints.
@@ -101,6 +124,10 @@ void TrayIcon::timerCallback()
         stopTimer();
         return;
     }
+
+    // The tray maps the window in its own time after docking it, and a paint that came before
+    // lands nowhere: painted again at each check while it settles.
+    repaint();
 
     const auto side = dockedSideFor (given->second);
     if (given->first < side || side != lastAskedSide)

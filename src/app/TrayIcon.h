@@ -3,13 +3,14 @@
 #include <app/shell/QuitHandler.h>
 
 #include <platform/tray/StatusNotifierItem.h>
+#include <platform/tray/XEmbedDock.h>
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
 /** The notification-area icon: a left click shows the main window, a right click offers to show it or
     to quit. It talks only to the quit handler. Where a notification-area watcher runs on the session
     bus, the icon is an item there (its host's activation is the left click, its menu the same two
-    items); otherwise it docks in the X tray. */
+    items); otherwise it docks in the X tray, also in one that starts later. */
 class TrayIcon : public juce::SystemTrayIconComponent,
                  private juce::Timer
 {
@@ -38,6 +39,11 @@ public:
 
     /** True when the icon is an item of the session bus's notification area. */
     bool isStatusNotifierItem() const noexcept { return statusNotifierItem != nullptr; }
+    /** True while the X tray icon sits docked in a tray. */
+    bool isDocked() const noexcept;
+    /** Whether anything on screen can bring a hidden main window back: the notification-area item,
+        or the X tray icon docked in a tray. */
+    bool canBringWindowBack() const noexcept { return isStatusNotifierItem() || isDocked(); }
 
 private:
     /** Asks the X tray for a square icon of the height it gives, then checks on the timer (for 10 s
@@ -47,6 +53,8 @@ private:
         1 px wide until the icon is mapped again through it. */
     void keepDockedSize();
     void timerCallback() override;
+    /** The X tray took the icon in (it is mapped there) or let it go (it is unmapped). */
+    void dockChanged (bool docked);
 
     QuitHandler* quitHandler;
     juce::Image picture;
@@ -56,6 +64,7 @@ private:
     int lastAskedSide = 0;    // the side last asked of the tray; 0: ask again
     int remapsLeft = 0;       // new maps through the tray still allowed in this round of checks
     std::unique_ptr<platform::tray::StatusNotifierItem> statusNotifierItem;
+    std::unique_ptr<platform::tray::XEmbedDock> dock;   // the X tray icon's docking; null as an item
 
     JUCE_DECLARE_NON_COPYABLE (TrayIcon)
 };

@@ -53,6 +53,8 @@ AggregateDevice::AggregateDevice (Services services)
       audioIODevices (services.audioIODevices),
       session (services.session),
       audioSystem (services.audioSystem),
+      pcmNamer (services.pcmNamer),
+      serverFound (std::move (services.serverFound)),
       clock (PerformanceCounter::frequency, PerformanceCounter::now())
 {
     reconfigureTime = juce::Time::getMillisecondCounter();
@@ -93,9 +95,7 @@ AggregateDevice::AggregateDevice (Services services)
         buffers.monitorOutput.reset();
         buffers.secondOutput.reset (48000.0);
 
-        audioDeviceManager = std::make_unique<juce::AudioDeviceManager>();
-        audioDeviceManager->addAudioDeviceType (std::make_unique<MonitorDeviceType> (audioSystem, services.pcmNamer, services.serverCards));
-        audioDeviceManager->setCurrentAudioDeviceType (MonitorDeviceType::typeName, false);
+        makeMonitorDeviceManager (services.serverCards);
         singleDeviceCallback = std::make_unique<SingleDeviceCallback> (this, &buffers.monitorInput, &buffers.monitorOutput);
 
         params.sampleRate.set (48000.0);
@@ -114,6 +114,8 @@ AggregateDevice::AggregateDevice (Services services)
 
     if (services.serverCards != nullptr)
         serverWatch = std::make_unique<ServerWatch> (*this, services.serverCards->getConnections());
+    else if (services.findServer)
+        serverWatch = std::make_unique<ServerWatch> (*this, std::move (services.findServer));
 
     if (services.startClock)
     {
@@ -696,6 +698,43 @@ void AggregateDevice::takeOverVolume (const juce::String& key)
     if (platform::audio::getEndpointVolume (audioSystem, key, level) && savedVolumes.find (key) == savedVolumes.end())
         savedVolumes[key] = level;
     platform::audio::setEndpointVolume (audioSystem, key, 0.0f);
+}
+
+void AggregateDevice::makeMonitorDeviceManager (std::shared_ptr<platform::audio::PipeWireCards> cards)
+{
+    audioDeviceManager = std::make_unique<juce::AudioDeviceManager>();
+    audioDeviceManager->addAudioDeviceType (std::make_unique<MonitorDeviceType> (audioSystem, pcmNamer, std::move (cards)));
+    audioDeviceManager->setCurrentAudioDeviceType (MonitorDeviceType::typeName, false);
+}
+
+void AggregateDevice::adoptSoundServer (platform::audio::AudioServerChoice choice)
+{
+    juce::Logger::writeToLog ("Audio: a PipeWire server started; the virtual endpoints are its nodes from now on");
+
+    if (serverFound)
+        serverFound (choice);
+
+    {
+        const juce::ScopedLock sl (deviceSetLock);
+
+        // What ran without the server goes first: the cards it had open directly would stand in the
+        // way of the server's own streams on them.
+        closeMonitorDevice();
+        activeMask.store (0);
+        ksDevices->removeAll();
+        virtualDriver->closeAllEndpoints();
+
+        auto driver = std::move (choice.driver);
+        if (driver == nullptr)
+            driver = std::make_unique<platform::audio::NoVirtualDriver>();
+        virtualDriver = std::make_unique<VirtualDriverClient> (std::move (driver));
+        virtualDriver->setDataCallback (&AggregateDevice::virtualEndpointCallback);
+        ksDevices = std::make_unique<KsDeviceSet> (audioSystem, &Fifo::renderCallback, &Fifo::captureCallback, pcmNamer, choice.cards);
+        makeMonitorDeviceManager (choice.cards);
+    }
+
+    // The endpoints open on the server and the device set is built anew, as after a restart.
+    setBlockSize (settings.latency.get());
 }
 
 int AggregateDevice::getServerRebuilds() const noexcept

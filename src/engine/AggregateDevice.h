@@ -11,6 +11,7 @@
 #include <hid/HidDeviceInfo.h>
 #include <platform/audio/AudioSystem.h>
 #include <platform/audio/VirtualDriver.h>
+#include <platform/pipewire/AudioServerChoice.h>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -84,6 +85,13 @@ public:
         bool startClock = true;
         /** The sound server's cards, streamed through it; null when no server runs. */
         std::shared_ptr<platform::audio::PipeWireCards> serverCards = {};
+        /** Without a server: asked every few seconds, off the message and audio threads, for one
+            that started since; null: none is looked for. */
+        std::function<platform::audio::AudioServerChoice()> findServer = {};
+        /** Told on the message thread of a server findServer found, before the endpoints and cards
+            come up on it: takes what the aggregate device does not use (the defaults, the
+            connections). */
+        std::function<void (platform::audio::AudioServerChoice&)> serverFound = {};
     };
 
     /** Builds the device set for the current settings and starts the clock. */
@@ -139,6 +147,11 @@ public:
     static void virtualEndpointCallback (void* context, int index, int channels, float* samples, int count);
 
 private:
+    /** A server that started after us: the owner hears of it, then the virtual endpoints, the cards
+        and the monitor output move onto it, as after a server restart. */
+    void adoptSoundServer (platform::audio::AudioServerChoice choice);
+    void makeMonitorDeviceManager (std::shared_ptr<platform::audio::PipeWireCards> cards);
+
     void addIODevice (int id, int inputs, int outputs, std::uint32_t& mask, int tag);
     void rescanDevices (const juce::String& outputDeviceName, bool& monitorHandled);
     void addVirtualEndpoints();
@@ -165,6 +178,8 @@ private:
     AudioIODevices& audioIODevices;
     SessionChannelSource& session;
     platform::audio::AudioSystem& audioSystem;
+    KsDeviceSet::PcmNamer pcmNamer;
+    std::function<void (platform::audio::AudioServerChoice&)> serverFound;
 
     std::vector<std::unique_ptr<Fifo>> captureFifos, renderFifos;
     int openDeviceCount = numDeviceSlots;
@@ -187,7 +202,7 @@ private:
     std::array<std::optional<platform::audio::AudioEndpointInfo>, 4> savedDefaultEndpoints;
     std::map<juce::String, float> savedVolumes;
     std::unique_ptr<KsDeviceSet> ksDevices;
-    std::unique_ptr<ServerWatch> serverWatch; // with server cards only
+    std::unique_ptr<ServerWatch> serverWatch; // with server cards, or looking for a server
 
     // On a sound server the endpoints run on its graph clock: the clock's deadlines move so that the
     // Stream endpoint's ring (filled by each block, emptied by the server's cycles) stays at a fill

@@ -18,7 +18,8 @@ import threading
 import time
 
 TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/trayer", "/usr/bin/import", "/usr/bin/convert",
-         "/usr/bin/identify", "/usr/bin/xwininfo", "/usr/bin/dbus-daemon"]
+         "/usr/bin/identify", "/usr/bin/xwininfo", "/usr/bin/dbus-daemon", "/usr/bin/openbox", "/usr/bin/xprop",
+         "/usr/bin/pw-cli", "/usr/bin/pw-metadata", "/usr/bin/pw-dump"]
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_peer.py")
 TRAY_PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "pictures", "TrayIcon.png")
 TITLE = "TALMIR COHERA"
@@ -86,7 +87,8 @@ class XServer:
         check(wait_for(lambda: self.tray_window() is not None, 10), "the tray host never showed its panel")
 
     def tray_window(self):
-        for line in self.run("/usr/bin/xwininfo", "-root", "-children").stdout.splitlines():
+        # Under a window manager the panel sits inside the manager's frame.
+        for line in self.run("/usr/bin/xwininfo", "-root", "-tree").stdout.splitlines():
             if '"panel": ("panel" "trayer")' in line:
                 return line.split()[0]
         return None
@@ -130,8 +132,35 @@ class XServer:
         data = subprocess.run(["/usr/bin/convert", path, "ppm:-"], capture_output=True, timeout=30).stdout
         return Picture(data)
 
+    def start_window_manager(self):
+        """openbox, as a desktop without a panel of its own runs it."""
+        self.wm = subprocess.Popen(["/usr/bin/openbox", "--sm-disable"], env=self.env(),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        check(wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("/usr/bin/xprop", "-root").stdout, 10),
+              "the window manager did not start")
+
+    def icon_windows_shown(self):
+        """Viewable windows named as the program at the tray icon's size, outside any tray: a stray
+        icon window."""
+        shown = []
+        for line in self.run("/usr/bin/xwininfo", "-root", "-tree").stdout.splitlines():
+            # The icon's window has no name of its own; its class is the program's.
+            m = re.search(r"^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s", line)
+            if m and TITLE in line and int(m.group(2)) <= 32 and int(m.group(3)) <= 32:
+                state = self.run("/usr/bin/xwininfo", "-id", m.group(1)).stdout
+                panel = self.tray_window()
+                inside = panel is not None and m.group(1) in self.run("/usr/bin/xwininfo", "-id", panel, "-tree").stdout
+                if "IsViewable" in state and not inside:
+                    shown.append(m.group(1))
+        return shown
+
+    def stacking(self):
+        """The window manager's client windows, bottom to top, as decimal ids."""
+        out = self.run("/usr/bin/xprop", "-root", "_NET_CLIENT_LIST_STACKING").stdout
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
     def stop(self):
-        for p in (self.tray, self.process):
+        for p in (self.tray, getattr(self, "wm", None), self.process):
             if p is not None and p.poll() is None:
                 p.terminate()
                 try:
@@ -280,8 +309,12 @@ def quit_by_close_button(x, program, window):
     return close_until(x, window, lambda: shutdowns() > before or program.process.poll() is not None)
 
 
-def quit_prompt(x):
-    for w in x.windows("^$"):
+def quit_prompt(x, program=None):
+    """The prompt's own window (a window manager's frame around it has its size too: with a program
+    given, only that program's windows count)."""
+    found = x.windows("^$") if program is None else x.run(
+        "/usr/bin/xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.process.pid), "--name", "^$").stdout.split()
+    for w in found:
         if x.geometry(w)[2:] == (501, 239):
             return w
     return None
@@ -687,6 +720,218 @@ def scenario_status_notifier(x, program, home, out, **_):
         p.check_clean()
     finally:
         bus.stop()
+
+
+class SoundServer:
+    """A private PipeWire server (scripts/private-pipewire) in the test's home, and its tools."""
+
+    def __init__(self, home):
+        self.folder = os.path.join(home, "pipewire")
+        self.script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "private-pipewire")
+        result = subprocess.run([self.script, "start", self.folder], capture_output=True, text=True, timeout=60)
+        check(result.returncode == 0, "the private sound server did not start: " + result.stderr)
+
+    def env(self):
+        return {"PIPEWIRE_RUNTIME_DIR": os.path.join(self.folder, "runtime")}
+
+    def tool(self, *args):
+        env = dict(os.environ)
+        for name in ("PIPEWIRE_REMOTE", "PULSE_SERVER"):
+            env.pop(name, None)
+        env.update(self.env())
+        return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=30)
+
+    def null_sink(self, name):
+        self.tool("/usr/bin/pw-cli", "create-node", "adapter",
+                  "{ factory.name=support.null-audio-sink node.name=%s media.class=Audio/Sink object.linger=true "
+                  "audio.position=[ FL FR ] }" % name)
+        check(wait_for(lambda: '"node.name": "%s"' % name in self.tool("/usr/bin/pw-dump").stdout, 10),
+              "the null sink %s never appeared" % name)
+
+    def configure(self, key, name):
+        if name:
+            self.tool("/usr/bin/pw-metadata", "-n", "default", "0", key, '{ "name": "%s" }' % name, "Spa:String:JSON")
+        else:
+            self.tool("/usr/bin/pw-metadata", "-n", "default", "-d", "0", key)
+
+    def configured(self, key):
+        out = self.tool("/usr/bin/pw-metadata", "-n", "default", "0", key).stdout
+        m = re.search(r"key:'%s' value:'(.*?)' type" % re.escape(key), out)
+        return re.search(r'"name"\s*:\s*"([^"]*)"', m.group(1)).group(1) if m else ""
+
+    def stop(self):
+        subprocess.run([self.script, "stop", self.folder], capture_output=True, timeout=60)
+
+
+SINK_KEY = "default.configured.audio.sink"
+SOURCE_KEY = "default.configured.audio.source"
+USER_SINK = "mixora_users_sink"
+
+
+def user_files(home):
+    folder = os.path.join(home, "Documents", "Talmir Cohera")
+    return [os.path.join(folder, "Talmir Cohera.zsn"), os.path.join(folder, "Sounds", "Talmir Cohera.pads")]
+
+
+def defaults_record(home):
+    return os.path.join(home, ".config", "TALMIR", "TALMIR COHERA.defaults")
+
+
+def start_on_server(x, program, home, server):
+    p = Program(x, program, home, server.env())
+    main_window(x, p)
+    check(wait_for(lambda: server.configured(SINK_KEY) == "talmir_cohera_system", 10),
+          "our sink never became the default (%r)" % server.configured(SINK_KEY))
+    return p
+
+
+def scenario_quit_signals(x, program, home, out, **_):
+    """A logout (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C (SIGINT) end the program as its Quit
+    does: every shutdown step, the session and pads files written, the user's defaults back."""
+    server = SoundServer(home)
+    try:
+        server.null_sink(USER_SINK)
+        write_settings(home, {"CloseAction": 1})
+        for number, name in ((15, "SIGTERM"), (1, "SIGHUP"), (2, "SIGINT")):
+            server.configure(SINK_KEY, USER_SINK)
+            server.configure(SOURCE_KEY, "")
+            p = start_on_server(x, program, home, server)
+            for path in user_files(home):
+                if os.path.exists(path):
+                    os.remove(path)
+            p.process.send_signal(number)
+            check(p.wait_exit(30) == 0, "%s did not end the program cleanly" % name)
+            steps = [line[len("trace: shutdown: "):] for _, line in p.lines if line.startswith("trace: shutdown: ")]
+            check(steps == SHUTDOWN_ORDER, "%s: shutdown %s" % (name, steps))
+            check(p.saw("trace: quit signal %d" % number), "%s was not heard as a quit" % name)
+            for path in user_files(home):
+                check(os.path.exists(path), "%s: %s was not saved" % (name, path))
+            check(server.configured(SINK_KEY) == USER_SINK, "%s: the default sink is %r" % (name, server.configured(SINK_KEY)))
+            check(server.configured(SOURCE_KEY) == "", "%s: the default source is %r" % (name, server.configured(SOURCE_KEY)))
+            check(not os.path.exists(defaults_record(home)), "%s: the defaults record is left" % name)
+            p.check_clean()
+            print("%s: orderly quit, defaults back" % name)
+    finally:
+        server.stop()
+
+
+def scenario_killed_defaults(x, program, home, out, **_):
+    """SIGKILL leaves our nodes as the defaults; the next start gives the user's back, and its quit
+    leaves the user's choice, not nothing."""
+    server = SoundServer(home)
+    try:
+        server.null_sink(USER_SINK)
+        server.configure(SINK_KEY, USER_SINK)
+        write_settings(home, {"CloseAction": 1})
+        p = start_on_server(x, program, home, server)
+        check(os.path.exists(defaults_record(home)), "no record of the user's defaults while ours are set")
+        p.kill()
+        check(server.configured(SINK_KEY) == "talmir_cohera_system", "after SIGKILL the sink is %r" % server.configured(SINK_KEY))
+
+        p = start_on_server(x, program, home, server)
+        window = main_window(x, p)
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+        check(p.wait_exit(30) == 0, "did not quit")
+        check(server.configured(SINK_KEY) == USER_SINK, "after the next run the sink is %r" % server.configured(SINK_KEY))
+        check(not os.path.exists(defaults_record(home)), "the defaults record is left")
+        p.check_clean()
+    finally:
+        server.stop()
+
+
+def scenario_tray_late(x, program, home, out, **_):
+    """A tray that starts after the program gets the icon; until then no icon window is on screen."""
+    write_settings(home, {"CloseAction": 1})
+    p = Program(x, program, home)
+    window = main_window(x, p)
+    time.sleep(1.0)
+    check(not x.icon_windows_shown(), "the icon window is on screen before any tray: %s" % x.icon_windows_shown())
+    x.start_tray_host()
+    check(wait_for(lambda: x.tray_icons(), 10), "the icon did not dock in a tray that started later")
+    check_docked_icon(x, os.path.join(out, "tray-late.png"))
+    check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+    check(p.wait_exit(20) == 0, "did not quit")
+    p.check_clean()
+
+
+def scenario_tray_window_manager(x, program, home, out, **_):
+    """Under a window manager the icon docks in a tray started before the program and in one started
+    after it, and is never a window of its own."""
+    x.start_window_manager()
+    write_settings(home, {"CloseAction": 1})
+    for order in ("before", "after"):
+        if order == "before":
+            x.start_tray_host()
+        p = Program(x, program, home)
+        window = main_window(x, p)
+        if order == "after":
+            time.sleep(1.0)
+            check(not x.icon_windows_shown(), "the icon window is on screen before any tray")
+            x.start_tray_host()
+        check(wait_for(lambda: x.tray_icons(), 10), "tray started %s the program: the icon did not dock" % order)
+        check_docked_icon(x, os.path.join(out, "tray-openbox-%s.png" % order))
+        check(not x.icon_windows_shown(), "the icon is also a window of its own")
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+        check(p.wait_exit(20) == 0, "did not quit")
+        p.check_clean()
+        x.tray.terminate()
+        x.tray.wait(5)
+        x.tray = None
+
+
+def scenario_background_without_icon(x, program, home, out, **_):
+    """A tray that holds the tray selection but docks nothing (stopped): "Run in Background" would
+    leave nothing on screen, so the window is minimised; once the tray docks the icon, it hides."""
+    x.start_tray_host()
+    x.tray.send_signal(19)   # SIGSTOP: the selection stays owned, nothing docks
+    try:
+        write_settings(home, {"CloseAction": 2})
+        p = Program(x, program, home)
+        window = main_window(x, p)
+        check(close_until(x, window, lambda: p.saw("trace: hide: minimised, no tray host")),
+              "the window was hidden with no icon to bring it back")
+        check(x.windows("^%s$" % TITLE), "the window left the screen with no icon on it")
+    finally:
+        x.tray.send_signal(18)   # SIGCONT
+    check(wait_for(lambda: x.tray_icons(), 10), "the icon did not dock once the tray ran")
+    window = x.windows("^%s$" % TITLE)[0]
+    check(close_until(x, window, lambda: p.saw("trace: hide: to the tray")), "with the icon docked the window did not hide")
+    p.kill()
+
+
+def scenario_quit_prompt_stacking(x, program, home, out, **_):
+    """Under a window manager the quit prompt belongs to the main window and opens above it, also after
+    the window was minimised and brought back by a second launch."""
+    x.start_window_manager()
+    x.start_tray_host()
+    write_settings(home, {"CloseAction": 0})
+    p = Program(x, program, home)
+    window = main_window(x, p)
+    for attempt in range(3):
+        x.run("/usr/bin/xdotool", "windowminimize", "--sync", window)
+        second = Program(x, program, home)
+        check(second.wait_exit(20) == 0, "the second launch did not leave")
+        check(wait_for(lambda: x.windows("^%s$" % TITLE), 10), "the second launch did not bring the window back")
+        window = x.windows("^%s$" % TITLE)[0]
+        time.sleep(0.5)
+        check(close_until(x, window, lambda: quit_prompt(x, p)), "round %d: no quit prompt" % attempt)
+        prompt = quit_prompt(x, p)
+        owner = x.run("/usr/bin/xprop", "-id", prompt, "WM_TRANSIENT_FOR").stdout
+        check(re.search(r"window id # (0x[0-9a-f]+)", owner) and int(re.search(r"window id # (0x[0-9a-f]+)", owner).group(1), 16) == int(window),
+              "round %d: the prompt does not belong to the main window: %r" % (attempt, owner.strip()))
+        check(wait_for(lambda: int(prompt) in x.stacking() and x.stacking().index(int(prompt)) > x.stacking().index(int(window)), 5),
+              "round %d: the prompt is stacked below the main window" % attempt)
+        path = os.path.join(out, "quit-prompt-openbox-%d.png" % attempt)
+        left, top, width, height = x.geometry(prompt)
+        picture = x.screenshot(path)
+        def prompt_on_top():
+            picture = x.screenshot(path)
+            return all(abs(a - b) <= 8 for a, b in zip(picture.at(left + width // 2, top + height - 20), (0x28, 0x28, 0x28)))
+        check(wait_for(prompt_on_top, 5, step=0.3), "round %d: the prompt's pixels are not on top in %s" % (attempt, path))
+        x.run("/usr/bin/xdotool", "windowactivate", "--sync", prompt)
+        x.click(left + width - 20, top + 13)   # the prompt's own close button
+        check(wait_for(lambda: quit_prompt(x, p) is None, 5), "round %d: the prompt did not close" % attempt)
+    p.kill()
 
 
 def main():

@@ -1,6 +1,7 @@
 #include <engine/backend/MixoraEngine.h>
 
 #include <support/FakeAudioSystem.h>
+#include <support/MessageLoop.h>
 #include <support/PipeWireRig.h>
 #include <support/ScriptedHidSystem.h>
 #include <support/TemporaryHome.h>
@@ -195,4 +196,139 @@ TEST (MixoraEngineOnPipeWire, TonesThroughTheMixer)
     const auto [chatOnStream, chatOnChat] = playAndRecord ("chat");
     EXPECT_LT (chatOnChat, musicOnChat - 60.0) << "the chat source leaves out what chat sent";
     EXPECT_LT (chatOnStream, -60.0) << "the stream mix does not send chat";
+}
+
+namespace
+{
+/** Log lines that contain a text, heard while it lives. */
+struct LogLines final : juce::Logger
+{
+    explicit LogLines (juce::String t) : text (std::move (t)) { juce::Logger::setCurrentLogger (this); }
+    ~LogLines() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override
+    {
+        if (message.contains (text))
+            ++count;
+    }
+    juce::String text;
+    std::atomic<int> count { 0 };
+};
+
+void configureDefault (PrivatePipeWire& server, const juce::String& key, const juce::String& name)
+{
+    if (name.isEmpty())
+        server.run ({ "pw-metadata", "-n", "default", "-d", "0", key });
+    else
+        server.run ({ "pw-metadata", "-n", "default", "0", key, "{ \"name\": \"" + name + "\" }", "Spa:String:JSON" });
+}
+} // namespace
+
+// A run that ended without its shutdown (a crash, SIGKILL) left our nodes as the defaults and its
+// note of the user's ones: the next engine gives the user's back first, takes over as usual, and at
+// its end gives back the user's choice, not nothing. A default the user changed since is left alone;
+// a note that is no note is dropped without harm.
+TEST (MixoraEngineOnPipeWire, TheDefaultsOfARunThatDidNotShutDownComeBack)
+{
+    auto& server = PrivatePipeWire::shared();
+    ASSERT_TRUE (server.isRunning());
+    server.useInThisProcess();
+    const int sinkNode = makeNullNode (server, "mixora_users_sink", "media.class=Audio/Sink");
+    const int otherNode = makeNullNode (server, "mixora_users_later_sink", "media.class=Audio/Sink");
+    ASSERT_GE (sinkNode, 0);
+    ASSERT_GE (otherNode, 0);
+
+    struct Case
+    {
+        const char* label;
+        const char* note;          // the file's text; null: none
+        const char* sinkAtStart;   // what the ended run left configured
+        const char* sinkAtEnd;     // what the new engine gives back at its end
+    };
+    const Case cases[] = {
+        { "the note gives the user's sink back", "{\"sink\": \"mixora_users_sink\", \"source\": \"\"}", "talmir_cohera_system", "mixora_users_sink" },
+        { "a sink the user chose since stays", "{\"sink\": \"mixora_users_sink\", \"source\": \"\"}", "mixora_users_later_sink", "mixora_users_later_sink" },
+        { "without a note our leftover is forgotten", nullptr, "talmir_cohera_system", "" },
+        { "a note that is no note is dropped", "{\"sink\": [1, 2", "talmir_cohera_system", "" },
+        { "a note naming our own node gives nothing back", "{\"sink\": \"talmir_cohera_chat\", \"source\": \"\"}", "talmir_cohera_system", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        testsupport::TemporaryHome home;
+        testsupport::ScriptedHidSystem hidSystem;
+        testsupport::FakeAudioSystem cards;
+        ApplicationSettings settings;
+        LocalProperty<bool> suspended { false };
+        const auto note = MixoraEngine::defaultDevicesRecordFile (settings);
+        ASSERT_TRUE (note.getParentDirectory().createDirectory());
+        if (c.note != nullptr)
+        {
+            ASSERT_TRUE (note.replaceWithText (c.note));
+        }
+        configureDefault (server, sinkKey, c.sinkAtStart);
+        configureDefault (server, sourceKey, "talmir_cohera_stream");
+        {
+            MixoraEngine::Platform services;
+            services.audioSystem = &cards;
+            MixoraEngine engine (hidSystem, settings, suspended, nullptr, nullptr, std::move (services));
+            ASSERT_TRUE (engine.isOnSoundServer());
+            EXPECT_EQ (server.defaultMetadataName (sinkKey), "talmir_cohera_system");
+
+            // While ours are the defaults, the note holds what the user had.
+            const auto written = juce::JSON::parse (note.loadFileAsString());
+            EXPECT_EQ (written.getProperty ("sink", "(none)").toString(), juce::String (c.sinkAtEnd));
+            EXPECT_EQ (written.getProperty ("source", "(none)").toString(), "");
+        }
+        EXPECT_EQ (server.defaultMetadataName (sinkKey), c.sinkAtEnd);
+        EXPECT_EQ (server.defaultMetadataName (sourceKey), "");
+        EXPECT_FALSE (note.exists()) << "an orderly end removes the note";
+    }
+
+    configureDefault (server, sinkKey, "");
+    removeCardStandIn (server, sinkNode);
+    removeCardStandIn (server, otherNode);
+}
+
+// No server when the engine starts: it runs without endpoints, and a server that starts later gets
+// the eight nodes within a few seconds, with our nodes as its defaults; the log says so once. They go
+// with the engine.
+TEST (MixoraEngineOnPipeWire, AServerThatStartsLaterIsTakenUp)
+{
+    PrivatePipeWire server; // of its own: it is stopped before the engine starts
+    ASSERT_TRUE (server.isRunning());
+    server.useInThisProcess();
+    ASSERT_TRUE (server.stopServer());
+
+    testsupport::TemporaryHome home;
+    testsupport::ScriptedHidSystem hidSystem;
+    testsupport::FakeAudioSystem cards;
+    ApplicationSettings settings;
+    LocalProperty<bool> suspended { false };
+    LogLines said ("PipeWire server started");
+    {
+        MixoraEngine::Platform services;
+        services.audioSystem = &cards;
+        MixoraEngine engine (hidSystem, settings, suspended, nullptr, nullptr, std::move (services));
+        ASSERT_FALSE (engine.isOnSoundServer());
+        EXPECT_FALSE (engine.getAggregateDevice().hasVirtualEndpoints());
+
+        ASSERT_TRUE (server.startServer());
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return engine.isOnSoundServer(); }, 10000));
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ownNodes (server) == VirtualDriverClient::numEndpoints; }, 10000));
+        EXPECT_TRUE (engine.getAggregateDevice().hasVirtualEndpoints());
+        EXPECT_EQ (server.defaultMetadataName (sinkKey), "talmir_cohera_system");
+        EXPECT_EQ (server.defaultMetadataName (sourceKey), "talmir_cohera_stream");
+
+        // The clock runs the endpoints: a recording's counter moves.
+        auto& recorder = engine.getRecorder();
+        recorder.start();
+        const auto before = recorder.getSampleCounter();
+        EXPECT_TRUE (eventually ([&] { return recorder.getSampleCounter() > before; }, 3000));
+        recorder.stop();
+        testsupport::runMessageLoopFor (2500);
+    }
+    EXPECT_EQ (said.count.load(), 1);
+    EXPECT_TRUE (eventually ([&] { return ownNodes (server) == 0; }));
+    EXPECT_NE (server.defaultMetadataName (sinkKey), "talmir_cohera_system");
 }

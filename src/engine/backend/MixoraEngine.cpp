@@ -5,6 +5,7 @@
 #include <platform/pipewire/PipeWireVirtualDriver.h>
 #include <platform/trash/FreedesktopTrash.h>
 #include <session/LAMEEncoderAudioFormat.h>
+#include <sync/StringConstants.h>
 #include <session/ProductFolders.h>
 #include <session/SessionFile.h>
 #include <session/SmartPadsFile.h>
@@ -134,20 +135,27 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     trace ("aggregate device");
     audioServer = platformServices.chooseAudioServer ? platformServices.chooseAudioServer()
                                                      : platform::audio::AudioServerChoice::choose();
-    // A run that ended without its shutdown may have left our nodes as the defaults: forget them
-    // before the nodes exist again, so nothing points at a missing node.
-    if (audioServer.defaults != nullptr)
-        audioServer.defaults->forgetMissingOwnDefaults();
+    defaultsRecord = std::make_unique<DefaultDevicesRecord> (platformServices.defaultsRecordFile != juce::File()
+                                                                 ? platformServices.defaultsRecordFile
+                                                                 : defaultDevicesRecordFile (settings));
+    prepareServerDefaults();
+
+    // Without a server at start, one that starts later is looked for (unless the caller chose the
+    // server itself) and taken up as it comes.
+    std::function<platform::audio::AudioServerChoice()> findServer;
+    if (! audioServer.onPipeWire())
+        findServer = platformServices.findLateAudioServer ? platformServices.findLateAudioServer
+                     : platformServices.chooseAudioServer ? std::function<platform::audio::AudioServerChoice()>()
+                                                          : [] { return platform::audio::AudioServerChoice::connectIfRunning (true); };
 
     aggregateDevice = std::make_unique<AggregateDevice> (AggregateDevice::Services {
         *params, settings, *mixer,
         [this] (int id) { return hidDevices->getDeviceInfo (id); },
         *audioIODevices, *session, *audioSystem, std::move (audioServer.driver), platformServices.pcmNamer, platformServices.startClock,
-        audioServer.cards });
+        audioServer.cards, std::move (findServer),
+        [this] (platform::audio::AudioServerChoice& arrived) { lateServerFound (arrived); } });
 
-    if (audioServer.defaults != nullptr && settings.takeOverDefaultDevices.get())
-        audioServer.defaults->takeOver (platform::audio::PipeWireVirtualDriver::nodeName (2),
-                                        platform::audio::PipeWireVirtualDriver::nodeName (1));
+    takeOverServerDefaults();
 
     trace ("usb host property");
     statusFlags = 0;
@@ -233,9 +241,10 @@ MixoraEngine::~MixoraEngine()
     trace ("delete pad sound assigner");
     soundPadAssigner.reset();
 
-    // The server's defaults go back before our nodes vanish, so no stream is moved twice.
-    if (audioServer.defaults != nullptr)
-        audioServer.defaults->restore();
+    // The server's defaults go back before our nodes vanish, so no stream is moved twice. The
+    // record of them goes once they are back.
+    if (audioServer.defaults != nullptr && audioServer.defaults->restore())
+        defaultsRecord->remove();
 
     trace ("delete aggregate device");
     aggregateDevice.reset();
@@ -288,6 +297,51 @@ MixoraEngine::~MixoraEngine()
 }
 
 //==============================================================================
+juce::File MixoraEngine::defaultDevicesRecordFile (ApplicationSettings& s)
+{
+    // Beside the settings: it must outlive a restart of the computer, as the server's defaults do.
+    if (auto* file = s.getUserSettings())
+        return file->getFile().getSiblingFile (Consts::programName + ".defaults");
+    return {};
+}
+
+void MixoraEngine::prepareServerDefaults()
+{
+    if (audioServer.defaults == nullptr)
+        return;
+
+    // Before our nodes exist: what a run that ended without its shutdown left as the defaults goes
+    // back to the user's own (from the record), and a default naming one of our missing nodes
+    // without a record is forgotten, so nothing points at a node that is gone.
+    defaultsRecord->recover (*audioServer.defaults);
+    audioServer.defaults->forgetMissingOwnDefaults();
+}
+
+void MixoraEngine::takeOverServerDefaults()
+{
+    if (audioServer.defaults == nullptr || ! settings.takeOverDefaultDevices.get())
+        return;
+
+    // The user's defaults are on disk before ours replace them.
+    audioServer.defaults->takeOver (platform::audio::PipeWireVirtualDriver::nodeName (2),
+                                    platform::audio::PipeWireVirtualDriver::nodeName (1),
+                                    [this] (const juce::String& sink, const juce::String& source) {
+                                        if (! defaultsRecord->write ({ sink, source }))
+                                            juce::Logger::writeToLog ("The default devices record could not be written: "
+                                                                      + defaultsRecord->getFile().getFullPathName());
+                                    });
+}
+
+void MixoraEngine::lateServerFound (platform::audio::AudioServerChoice& arrived)
+{
+    audioServer.connection = std::move (arrived.connection);
+    audioServer.controlConnection = std::move (arrived.controlConnection);
+    audioServer.defaults = std::move (arrived.defaults);
+    audioServer.cards = arrived.cards;
+    prepareServerDefaults();
+    takeOverServerDefaults();
+}
+
 void MixoraEngine::saveState()
 {
     if (const auto folder = sessionFilePath().getParentDirectory(); ! folder.isDirectory())

@@ -5,6 +5,7 @@
 #include <engine/AudioIODevices.h>
 #include <engine/mixer/Mixer.h>
 #include <engine/UIMode.h>
+#include "DefaultDevicesRecord.h"
 
 #include <app/settings/ApplicationSettings.h>
 #include <devices/session/Session.h>
@@ -62,6 +63,12 @@ public:
         platform::VolumeSystem* volumes = nullptr;
         /** The ALSA name of a card's PCM; empty: the hardware name. */
         KsDeviceSet::PcmNamer pcmNamer;
+        /** Without a server at start, looks again for one every few seconds; null: a server that
+            answers on the user's socket, unless chooseAudioServer is given (then none is looked for). */
+        std::function<platform::audio::AudioServerChoice()> findLateAudioServer;
+        /** Where the user's default devices are noted while ours replace them; empty: beside the
+            settings file. */
+        juce::File defaultsRecordFile;
     };
 
     static constexpr int numRecorderTracks = 15;
@@ -130,8 +137,11 @@ public:
     const juce::File& getProductFolder() const noexcept { return productFolder; }
     /** Bit 0: the incompatible audio driver was found (never on this platform). */
     std::uint32_t getStatusFlags() const noexcept { return statusFlags; }
-    /** Whether a sound server carries the virtual endpoints. */
+    /** Whether a sound server carries the virtual endpoints (one that started later too). */
     bool isOnSoundServer() const noexcept { return audioServer.onPipeWire(); }
+
+    /** The note of the user's default devices: "TALMIR COHERA.defaults" beside the settings file. */
+    static juce::File defaultDevicesRecordFile (ApplicationSettings& settings);
 
     /** Each construction and destruction step by name, in order, for tests; null for none. */
     static void setLifecycleTrace (std::function<void (const char* step)> trace);
@@ -144,6 +154,13 @@ public:
 
 private:
     void propertyChanged (SyncPropertyBase<int>& property) override;
+
+    /** On a server: the defaults a run without its shutdown left are put right, before our nodes exist. */
+    void prepareServerDefaults();
+    /** With the setting on: our nodes become the server's defaults, the user's noted first. */
+    void takeOverServerDefaults();
+    /** A server that started after us: its defaults and connections are ours from now on. */
+    void lateServerFound (platform::audio::AudioServerChoice& arrived);
 
     void recorderStateChanged (MultiTrackRecorder::RecordState state);
     void sampleRateChanged (double rate);
@@ -200,6 +217,7 @@ private:
     /** The sound server's connections and default devices (none without a server); the driver
         itself goes to the aggregate device. */
     platform::audio::AudioServerChoice audioServer;
+    std::unique_ptr<DefaultDevicesRecord> defaultsRecord;
     std::unique_ptr<AggregateDevice> aggregateDevice;
     std::uint32_t statusFlags = 0;
     std::unique_ptr<SyncProperty<int>> usbHostProperty;

@@ -28,6 +28,12 @@ struct AudioServerChoice
 
     bool onPipeWire() const { return connection != nullptr; }
 
+    /** The choice at the program's start, said once in the log. */
     static AudioServerChoice choose();
+    /** The server when one answers now, else no connection; said nowhere. With needDefaults, a
+        server counts only once its session manager has made the default devices' metadata (as when
+        looking again for a server that was not there at start: the two start apart). May block for
+        a connection's round-trip time-out. */
+    static AudioServerChoice connectIfRunning (bool needDefaults = false);
 };
 } // namespace platform::audio

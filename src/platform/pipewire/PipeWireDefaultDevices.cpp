@@ -71,9 +71,12 @@ bool PipeWireDefaultDevices::setConfigured (DataFlow flow, const juce::String& n
     if (metadata == nullptr)
         return false;
 
+    // The session manager keeps the metadata: its answer reaches us after the server's, so what we
+    // wrote is what we know from now on (its echo carries the same).
     if (nodeName.isEmpty())
     {
         pw_metadata_set_property (metadata, PW_ID_CORE, keyFor (flow), nullptr, nullptr);
+        values.erase (keyFor (flow));
     }
     else
     {
@@ -81,8 +84,16 @@ bool PipeWireDefaultDevices::setConfigured (DataFlow flow, const juce::String& n
         object->setProperty ("name", nodeName);
         const auto json = juce::JSON::toString (juce::var (object), true);
         pw_metadata_set_property (metadata, PW_ID_CORE, keyFor (flow), "Spa:String:JSON", json.toRawUTF8());
+        values[keyFor (flow)] = json;
     }
     return connection->roundTrip();
+}
+
+bool PipeWireDefaultDevices::hasMetadata()
+{
+    PipeWireConnection::ScopedLock lock (*connection);
+    connection->roundTrip();
+    return metadata != nullptr;
 }
 
 bool PipeWireDefaultDevices::nodeExists (const juce::String& nodeName)
@@ -105,7 +116,7 @@ void PipeWireDefaultDevices::forgetMissingOwnDefaults()
     }
 }
 
-void PipeWireDefaultDevices::takeOver (const juce::String& sinkName, const juce::String& sourceName)
+void PipeWireDefaultDevices::takeOver (const juce::String& sinkName, const juce::String& sourceName, const RememberedHook& beforeChange)
 {
     // Our own node as the configured default was left by a run that did not shut down: giving it
     // back at the end would leave the user's default pointing at a node that is gone.
@@ -117,19 +128,23 @@ void PipeWireDefaultDevices::takeOver (const juce::String& sinkName, const juce:
         rememberedSink = remember (DataFlow::render);
     if (! rememberedSource.has_value())
         rememberedSource = remember (DataFlow::capture);
+    if (beforeChange)
+        beforeChange (*rememberedSink, *rememberedSource);
 
     setConfigured (DataFlow::render, sinkName);
     setConfigured (DataFlow::capture, sourceName);
 }
 
-void PipeWireDefaultDevices::restore()
+bool PipeWireDefaultDevices::restore()
 {
+    bool written = true;
     if (rememberedSink.has_value())
-        setConfigured (DataFlow::render, *rememberedSink);
+        written = setConfigured (DataFlow::render, *rememberedSink) && written;
     if (rememberedSource.has_value())
-        setConfigured (DataFlow::capture, *rememberedSource);
+        written = setConfigured (DataFlow::capture, *rememberedSource) && written;
     rememberedSink.reset();
     rememberedSource.reset();
+    return written;
 }
 
 void PipeWireDefaultDevices::bind()

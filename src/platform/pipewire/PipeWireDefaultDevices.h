@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,17 +33,23 @@ public:
     juce::String getConfigured (DataFlow flow);
     /** Configures the default of the flow; an empty name clears it. False without the metadata. */
     bool setConfigured (DataFlow flow, const juce::String& nodeName);
+    /** Whether the session manager's "default" metadata is there (it starts apart from the server). */
+    bool hasMetadata();
     /** Whether the server has a node of this name now. */
     bool nodeExists (const juce::String& nodeName);
 
     /** Clears a configured default that names one of the program's own nodes while no such node
         exists: what a run that ended without its shutdown left behind. */
     void forgetMissingOwnDefaults();
-    /** Remembers both configured defaults (once), then configures sink and source. A remembered
-        default that is one of the program's own nodes counts as none. */
-    void takeOver (const juce::String& sinkName, const juce::String& sourceName);
-    /** Writes back what takeOver remembered; nothing when it did not run. */
-    void restore();
+    /** Told what takeOver remembered (sink, source; empty: none configured), before any default changes. */
+    using RememberedHook = std::function<void (const juce::String& sink, const juce::String& source)>;
+
+    /** Remembers both configured defaults (once) and tells beforeChange, then configures sink and
+        source. A remembered default that is one of the program's own nodes counts as none. */
+    void takeOver (const juce::String& sinkName, const juce::String& sourceName, const RememberedHook& beforeChange = {});
+    /** Writes back what takeOver remembered; nothing when it did not run. False when a write failed
+        (the server went). */
+    bool restore();
 
     /** Whether a node name is one of the program's own. */
     static bool isOwnNode (const juce::String& nodeName);

@@ -1,5 +1,9 @@
 #include "MainComponent.h"
 
+#include <platform/desktop/TransientWindow.h>
+
+#include <cstdint>
+
 MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler)
     : quitPromptWindow (settings, quitHandler), settingsWindow (settings, restartRequest)
 {
@@ -7,6 +11,8 @@ MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequ
 
     connections.emplace_back (quitHandler->quitPromptRequested.connect ([this] { quitPromptWindow.isShown.set (true); }));
     connections.emplace_back (quitPromptWindow.isShown.changed.connect ([this] (bool on) {
+        if (on)
+            markPromptAsTheMainWindows();
         quitPromptWindow.setVisible (on);
         if (on)
             quitPromptWindow.toFront (true);
@@ -14,6 +20,21 @@ MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequ
 }
 
 MainComponent::~MainComponent() = default;
+
+void MainComponent::markPromptAsTheMainWindows()
+{
+    // A window manager stacks a window that belongs to another above it; without the mark the prompt
+    // can open behind the main window. The main window's native window is made anew each time it
+    // comes back to the desktop, so the mark is set at each showing.
+    auto* mainWindow = getTopLevelComponent();
+    if (mainWindow == this || ! mainWindow->isOnDesktop() || ! quitPromptWindow.isOnDesktop())
+        return;
+
+    const auto windowId = [] (const juce::Component& c) {
+        return static_cast<unsigned long> (reinterpret_cast<std::uintptr_t> (c.getWindowHandle()));
+    };
+    platform::desktop::setTransientFor (windowId (quitPromptWindow), windowId (*mainWindow));
+}
 
 void MainComponent::paint (juce::Graphics& g)
 {

@@ -30,6 +30,9 @@ public:
     SettingsWindow settingsWindow;
 
 private:
+    /** Marks the quit prompt's window as the main window's own, so it opens above it. */
+    void markPromptAsTheMainWindows();
+
     std::vector<sigslot::scoped_connection> connections;
 
     JUCE_DECLARE_NON_COPYABLE (MainComponent)

@@ -76,11 +76,16 @@ BiquadCoefficients highPassResponse (float f0) noexcept
 
 float magnitudeAt (const BiquadCoefficients& k, float frequency) noexcept
 {
+    // On the unit circle |b0 z^2 + b1 z + b2| = |b0 z + b1 + b2 / z|, whose real part holds cos w.
+    // Written with 1 - cos w = 2 sin^2 (w / 2) it keeps its precision at low frequencies, where the
+    // terms of a high-pass cancel almost completely.
     const auto w = 2.0f * pi() * frequency / sampleRate;
-    const auto z = std::polar (1.0f, w);
-    const auto z2 = z * z;
-    const auto numerator = k.b0 * z2 + k.b1 * z + k.b2;
-    const auto denominator = z2 + k.a1 * z + k.a2;
+    const auto halfSine = std::sin (w / 2.0f);
+    const auto oneMinusCosine = 2.0f * halfSine * halfSine;
+    const auto sine = std::sin (w);
+
+    const std::complex<float> numerator ((k.b0 + k.b1 + k.b2) - (k.b0 + k.b2) * oneMinusCosine, (k.b0 - k.b2) * sine);
+    const std::complex<float> denominator ((1.0f + k.a1 + k.a2) - (1.0f + k.a2) * oneMinusCosine, (1.0f - k.a2) * sine);
     return std::abs (numerator) / std::abs (denominator);
 }
 

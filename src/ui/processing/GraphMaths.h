@@ -21,7 +21,8 @@ BiquadCoefficients peakingResponse (float f0, float gainDb, float q) noexcept;
 /** The second-order high-pass at f0 Hz, Q 1 / sqrt 2; the identity when not finite. */
 BiquadCoefficients highPassResponse (float f0) noexcept;
 
-/** |b0 z^2 + b1 z + b2| / |z^2 + a1 z + a2| at z = e^(j 2 pi f / 48000), in single precision. */
+/** |b0 z^2 + b1 z + b2| / |z^2 + a1 z + a2| at z = e^(j 2 pi f / 48000), in single precision
+    complex numbers. */
 float magnitudeAt (const BiquadCoefficients& k, float frequency) noexcept;
 
 /** v when it is finite; otherwise the end of low..high it points to. NaN counts as high, as the

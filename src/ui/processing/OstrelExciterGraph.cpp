@@ -56,6 +56,10 @@ OstrelExciterGraph::~OstrelExciterGraph() = default;
 void OstrelExciterGraph::resized()
 {
     samples.resize (samplesForWidth (getWidth()), 0.0f);
+
+    // Redrawn across the new width with the samples it has: a page may feed the graph before its
+    // layout, and a silent input would not rebuild the trace again.
+    rebuildTrace (true, true, true);
 }
 
 void OstrelExciterGraph::rebuildTrace (bool keepAll, bool keepHigh, bool keepLow)

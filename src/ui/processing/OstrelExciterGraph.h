@@ -9,7 +9,8 @@
 /** The exciter page's graph: an animated trace whose left part stands for the bass enhancer and
     whose right part for the exciter, each region as wide as its tune and as tall as its drive or
     harmonics, scaled by the input level. A sample is kept per 10 px, so that a change redraws only
-    the region it concerns with new random samples. */
+    the region it concerns with new random samples; a resize redraws the trace with the samples it
+    has. */
 class OstrelExciterGraph : public juce::Component
 {
 public:

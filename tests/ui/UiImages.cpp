@@ -65,13 +65,19 @@ bool hasDisplay()
     return windowManagerAtoms != nullptr;
 }
 
-juce::File saveForReview (const juce::Image& image, const juce::String& name)
+juce::File reviewFile (const juce::String& name)
 {
     const auto folder = juce::File (MIXORA_UI_IMAGE_DIR);
     folder.createDirectory();
 
     auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
+    return file;
+}
+
+juce::File saveForReview (const juce::Image& image, const juce::String& name)
+{
+    auto file = reviewFile (name);
 
     juce::FileOutputStream stream (file);
     if (stream.openedOk())

@@ -23,6 +23,9 @@ bool hasDisplay();
 /** Saves image as <build>/tests/ui/images/<name>.png for a person to look at; returns the file. */
 juce::File saveForReview (const juce::Image& image, const juce::String& name);
 
+/** The file saveForReview would write for name (its folder made, any old file removed). */
+juce::File reviewFile (const juce::String& name);
+
 /** A mouse event at position in component, from the main mouse source. */
 juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position);
 } // namespace uitest

@@ -28,6 +28,7 @@ float magnitudeAt (const BiquadCoefficients& k, float frequency) noexcept;
 /** v when it is finite; otherwise the end of low..high it points to. NaN counts as high, as the
     level tables read it as their top. */
 float toFinite (float v, float low, float high) noexcept;
+
 /** A coordinate along a side of the given length, finite (NaN as the far end) and at most 16 lengths
     outside: what shows of a line to a far point stays nearly as it was, and the rasteriser never
     meets a huge number. */

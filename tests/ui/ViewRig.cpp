@@ -182,6 +182,8 @@ void ViewRig::TestWindow::send (juce::Component& target, juce::Point<float> posi
     // Each event a millisecond after the one before, so no two look like a double click by accident.
     lastEventTime = juce::jmax (lastEventTime + 1, juce::Time::currentTimeMillis());
     const auto inWindow = getLocalPoint (&target, position);
+    // The pointer goes there too: hover tests ask the display where it is.
+    juce::Desktop::setMousePosition (localPointToGlobal (inWindow).roundToInt());
     juce::ModifierKeys::currentModifiers = mods;
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, mods,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, lastEventTime);

@@ -109,7 +109,8 @@ public:
         juce::ComponentPeer* getWindowPeer() const { return getPeer(); }
 
         /** Mouse events through the window's peer at position in target's coordinates (target inside
-            the window): a move, a press, a drag to another position, a release. mods adds keys (Ctrl:
+            the window): a move, a press, a drag to another position, a release. The display's pointer
+            is moved there first, so that hover checks (isMouseOver) agree. mods adds keys (Ctrl:
             juce::ModifierKeys::ctrlModifier); the left button is added while it is held. */
         void mouseMove (juce::Component& target, juce::Point<float> position);
         void mouseDown (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});

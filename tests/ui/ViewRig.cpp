@@ -50,8 +50,9 @@ void ViewRig::build (Options options)
 
 ViewRig::~ViewRig()
 {
-    // Components deleted just before may have posted work that still reaches the look-and-feel.
-    testsupport::runMessageLoopFor (20);
+    // Views deleted just before may have deferred work (a strip's is due 50 ms after it was made)
+    // that must run out while the look-and-feel and the engine are still there.
+    testsupport::runMessageLoopFor (100);
     engine = nullptr;
     driver = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -29,6 +29,10 @@ namespace uitest
     virtual channel the session uses is an input of the mixer. Destruction reverses it; views made by
     a test must go before the rig does (declare them after it).
 
+    Destruction first runs the message loop for 100 ms, so that deferred work of views deleted just
+    before (a strip's hover update is due 50 ms after it was made) runs out while everything it may
+    reach is still there.
+
     Audio: by default the engine's clock does not run and the test renders with renderBlocks, which
     does what one tick of the clock does to the mixer: every input of the aggregate device's map is
     filled from `signal`, the mixer renders (meters, sends, mixes), the outputs land in the rig's

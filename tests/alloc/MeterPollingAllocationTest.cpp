@@ -76,13 +76,17 @@ TEST (MeterPollingAllocation, RenderingWhileTwelveMetersArePolledAllocatesNothin
         counted = allocationcounter::onThisThread() - before;
     });
 
-    testsupport::runMessageLoopFor (1000);
+    // A second of polls while it renders, however slowly the message thread runs (sanitizers).
+    const auto start = std::chrono::steady_clock::now();
+    const bool polled = testsupport::runMessageLoopUntil ([&] {
+        return poller.polls >= 60 && std::chrono::steady_clock::now() - start >= std::chrono::seconds (1);
+    }, 30000);
     stop = true;
     render.join();
 
+    EXPECT_TRUE (polled);
     EXPECT_EQ (counted.load(), 0);
     EXPECT_GT (blocks.load(), 50);
-    EXPECT_GE (poller.polls, 30) << "the meters were polled while the mixer rendered";
 
     // The meters show what was rendered.
     const auto music = poller.levels[9].get (0);

@@ -27,7 +27,8 @@ struct MovingLevels
         ++frame;
         for (int c = 0; c < 2; ++c)
         {
-            const auto dB = -30.0 + 20.0 * std::sin (0.21 * frame + c) + 6.0 * std::sin (1.7 * frame * (c + 1));
+            const auto t = (double) frame;
+            const auto dB = -30.0 + 20.0 * std::sin (0.21 * t + c) + 6.0 * std::sin (1.7 * t * (c + 1));
             level[c] = (float) std::pow (10.0, dB / 20.0);
             hold[c] = std::max (hold[c] * 0.97f, level[c]);
         }

@@ -41,7 +41,7 @@ juce::BubbleMessageComponent* bubbleOnDesktop()
 juce::Point<float> faderPoint (const juce::Slider& fader, double position)
 {
     const auto radius = 0.7f * (float) fader.getWidth();
-    const auto travel = (float) fader.getHeight() - 2.0f * (int) radius;
+    const auto travel = (float) fader.getHeight() - 2.0f * (float) (int) radius;
     return { 0.5f * (float) fader.getWidth(), (float) (int) radius + (float) (1.0 - position) * travel };
 }
 } // namespace
@@ -81,10 +81,10 @@ TEST (StripWindow, FaderDragBubbleHoverAndTheScreensPixels)
     ASSERT_TRUE (window.waitUntilShown());
 
     // A drag on the first fader, in the stream mix, ends where the pointer ends.
-    window.mouseDown (plain.fader, faderPoint (plain.fader, 0.2));
-    window.mouseDrag (plain.fader, faderPoint (plain.fader, 0.9));
-    window.mouseDrag (plain.fader, faderPoint (plain.fader, 0.7));
-    window.mouseUp (plain.fader, faderPoint (plain.fader, 0.7));
+    window.sendMouseDown (plain.fader, faderPoint (plain.fader, 0.2));
+    window.sendMouseDrag (plain.fader, faderPoint (plain.fader, 0.9));
+    window.sendMouseDrag (plain.fader, faderPoint (plain.fader, 0.7));
+    window.sendMouseUp (plain.fader, faderPoint (plain.fader, 0.7));
     EXPECT_NEAR (plain.fader.getValue(), 0.7, 0.011);
     plain.pollLevels();
     const auto level = plain.levelForPosition ((float) plain.fader.getValue());
@@ -93,20 +93,20 @@ TEST (StripWindow, FaderDragBubbleHoverAndTheScreensPixels)
     EXPECT_NEAR (mixer.getStreamMix().getStrip (Type::music)->level.get(), std::pow (10.0f, level / 20.0f), 1e-6f);
 
     // Hovering shows the remove button, but not while a take is recording.
-    window.mouseMove (plain, { 20.0f, 300.0f });
+    window.sendMouseMove (plain, { 20.0f, 300.0f });
     EXPECT_TRUE (plain.removeButton->isVisible());
     EXPECT_FALSE (plain.disableButton.isVisible());
     rig.getRecorder().recordState.set (MultiTrackRecorder::recording);
     EXPECT_FALSE (plain.removeButton->isVisible());
     rig.getRecorder().recordState.set (MultiTrackRecorder::idle);
     EXPECT_TRUE (plain.removeButton->isVisible());
-    window.mouseMove (disabled, { 20.0f, 300.0f });
+    window.sendMouseMove (disabled, { 20.0f, 300.0f });
     EXPECT_FALSE (plain.removeButton->isVisible());
 
     // A press on a fader that cannot move puts a bubble on the desktop for about a second.
     disabled.fader.setEnabled (false);
-    window.mouseDown (disabled.fader, faderPoint (disabled.fader, 0.5));
-    window.mouseUp (disabled.fader, faderPoint (disabled.fader, 0.5));
+    window.sendMouseDown (disabled.fader, faderPoint (disabled.fader, 0.5));
+    window.sendMouseUp (disabled.fader, faderPoint (disabled.fader, 0.5));
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return bubbleOnDesktop() != nullptr; }, 2000));
     const auto shown = juce::Time::getMillisecondCounter();
     const auto bubbleBounds = bubbleOnDesktop()->getScreenBounds();
@@ -119,12 +119,12 @@ TEST (StripWindow, FaderDragBubbleHoverAndTheScreensPixels)
 
     // Mix 1: the second channel is disabled there; hovering shows the disable button, never remove.
     session.selectedMix.set (MixTypeMixora::headphone1);
-    window.mouseMove (plain, { 20.0f, 300.0f });
+    window.sendMouseMove (plain, { 20.0f, 300.0f });
     EXPECT_TRUE (plain.disableButton.isVisible());
     EXPECT_FALSE (plain.removeButton->isVisible());
-    window.click (selected.channelButton, { 30.0f, 30.0f });
+    window.sendClick (selected.channelButton, { 30.0f, 30.0f });
     EXPECT_TRUE (selected.selected.get());
-    window.mouseMove (row, { 1.0f, 1.0f });
+    window.sendMouseMove (row, { 1.0f, 1.0f });
 
     // A tone on the music input lights the first strip's meter.
     rig.signal = uitest::ViewRig::tone (9, 440.0, 0.5f);

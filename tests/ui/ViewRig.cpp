@@ -106,7 +106,7 @@ void ViewRig::renderBlocks (int count)
             {
                 auto* plane = planes[next++].data();
                 for (int i = 0; i < frames; ++i)
-                    plane[i] = signal ? signal (id, (int) k, position + i) : 0.0f;
+                    plane[i] = signal ? signal (id, (int) k, renderedFrames + i) : 0.0f;
                 if (const auto c = (std::size_t) entry.inputs[k]; c < inputs.size())
                     inputs[c] = plane;
             }
@@ -120,7 +120,7 @@ void ViewRig::renderBlocks (int count)
         }
 
         mixer.render (inputs.data(), outputs.data(), frames);
-        position += frames;
+        renderedFrames += frames;
     }
 }
 
@@ -190,35 +190,35 @@ void ViewRig::TestWindow::send (juce::Component& target, juce::Point<float> posi
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, lastEventTime);
 }
 
-void ViewRig::TestWindow::mouseMove (juce::Component& target, juce::Point<float> position)
+void ViewRig::TestWindow::sendMouseMove (juce::Component& target, juce::Point<float> position)
 {
     send (target, position, {});
 }
 
-void ViewRig::TestWindow::mouseDown (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+void ViewRig::TestWindow::sendMouseDown (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
     send (target, position, {});   // the pointer arrives before it presses
     send (target, position, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
 }
 
-void ViewRig::TestWindow::mouseDrag (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+void ViewRig::TestWindow::sendMouseDrag (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
     send (target, position, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
 }
 
-void ViewRig::TestWindow::mouseUp (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+void ViewRig::TestWindow::sendMouseUp (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
     send (target, position, mods.withoutMouseButtons());
     juce::ModifierKeys::currentModifiers = {};
 }
 
-void ViewRig::TestWindow::click (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+void ViewRig::TestWindow::sendClick (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
-    mouseDown (target, position, mods);
-    mouseUp (target, position, mods);
+    sendMouseDown (target, position, mods);
+    sendMouseUp (target, position, mods);
 }
 
-bool ViewRig::TestWindow::keyPress (const juce::KeyPress& key)
+bool ViewRig::TestWindow::sendKeyPress (const juce::KeyPress& key)
 {
     auto* peer = getPeer();
     return peer != nullptr && peer->handleKeyPress (key);

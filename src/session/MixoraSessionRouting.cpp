@@ -100,7 +100,8 @@ void MixoraSession::connectDeviceSlot (int s)
 
 void MixoraSession::applyMixLevel (float levelDB, int input, int mix)
 {
-    const float x = juce::jlimit (-60.0f, 6.0f, levelDB);
+    // A level that is no number (a console can send one) is the lowest, never a NaN gain.
+    const float x = std::isfinite (levelDB) ? juce::jlimit (-60.0f, 6.0f, levelDB) : -60.0f;
     if (mixer != nullptr)
         if (auto* bus = mixer->getMix (static_cast<Mix> (mix)))
             if (auto* strip = bus->getStrip (static_cast<Input> (input)))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using namespace session_test;
 
@@ -168,5 +169,34 @@ TEST (MixoraSessionRouting, ChannelStateReachesTheMixerAndTheDevices)
         SCOPED_TRACE (c.name);
         MixoraSessionRig rig;
         c.run (rig);
+    }
+}
+
+// A send level that is no number (a console can send a NaN) reaches the mixer as the lowest level,
+// never as a NaN gain that would fill the mix with NaN samples.
+TEST (MixoraSessionRouting, NonFiniteSendLevelsReachTheMixerAsTheLowest)
+{
+    const struct
+    {
+        const char* name;
+        float level;
+        int mix;
+    } cases[] = {
+        { "NaN in the stream mix", std::numeric_limits<float>::quiet_NaN(), 0 },
+        { "NaN in a headphone mix", std::numeric_limits<float>::quiet_NaN(), 2 },
+        { "+infinity", std::numeric_limits<float>::infinity(), 0 },
+        { "-infinity", -std::numeric_limits<float>::infinity(), 3 },
+    };
+    constexpr int systemInput = 7;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MixoraSessionRig rig;
+        rig.s().addChannel (MixoraSession::virtualUid (systemInput));
+        auto& send = rig.s().virtualChannels[0].mixes[static_cast<size_t> (c.mix)];
+        send.link = false;
+        send.outputLevelDB = -6.0f;
+        send.outputLevelDB = c.level;
+        EXPECT_FLOAT_EQ (rig.strip (systemInput, c.mix).level.get(), gainOf (-60.0f));
     }
 }

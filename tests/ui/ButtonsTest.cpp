@@ -191,6 +191,12 @@ TEST (ColouredDrawableButton, EdgeIndentFollowsTheLargerSide)
     EXPECT_EQ (button.getEdgeIndent(), 5);   // 0.125 x 36 = 4.5, halves away from zero
     button.setSize (80, 20);
     EXPECT_EQ (button.getEdgeIndent(), 10);
+
+    // A new proportion lays the image out at once: the strips' 26 px switches at 0.25.
+    button.setEdgeIndentProportion (0.25f);
+    EXPECT_EQ (button.getEdgeIndent(), 20);
+    button.setSize (26, 26);
+    EXPECT_EQ (button.getEdgeIndent(), 7);   // 6.5
 }
 
 TEST (ColouredDrawableButton, HeldButtonRepeatsOnItsTimers)

@@ -50,8 +50,9 @@ void ViewRig::build (Options options)
 
 ViewRig::~ViewRig()
 {
-    // Components deleted just before may have posted work that still reaches the look-and-feel.
-    testsupport::runMessageLoopFor (20);
+    // Views deleted just before may have deferred work (a strip's is due 50 ms after it was made)
+    // that must run out while the look-and-feel and the engine are still there.
+    testsupport::runMessageLoopFor (100);
     engine = nullptr;
     driver = nullptr;
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -105,7 +106,7 @@ void ViewRig::renderBlocks (int count)
             {
                 auto* plane = planes[next++].data();
                 for (int i = 0; i < frames; ++i)
-                    plane[i] = signal ? signal (id, (int) k, position + i) : 0.0f;
+                    plane[i] = signal ? signal (id, (int) k, renderedFrames + i) : 0.0f;
                 if (const auto c = (std::size_t) entry.inputs[k]; c < inputs.size())
                     inputs[c] = plane;
             }
@@ -119,7 +120,7 @@ void ViewRig::renderBlocks (int count)
         }
 
         mixer.render (inputs.data(), outputs.data(), frames);
-        position += frames;
+        renderedFrames += frames;
     }
 }
 
@@ -182,40 +183,42 @@ void ViewRig::TestWindow::send (juce::Component& target, juce::Point<float> posi
     // Each event a millisecond after the one before, so no two look like a double click by accident.
     lastEventTime = juce::jmax (lastEventTime + 1, juce::Time::currentTimeMillis());
     const auto inWindow = getLocalPoint (&target, position);
+    // The pointer goes there too: hover tests ask the display where it is.
+    juce::Desktop::setMousePosition (localPointToGlobal (inWindow).roundToInt());
     juce::ModifierKeys::currentModifiers = mods;
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow, mods,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, lastEventTime);
 }
 
-void ViewRig::TestWindow::mouseMove (juce::Component& target, juce::Point<float> position)
+void ViewRig::TestWindow::sendMouseMove (juce::Component& target, juce::Point<float> position)
 {
     send (target, position, {});
 }
 
-void ViewRig::TestWindow::mouseDown (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+void ViewRig::TestWindow::sendMouseDown (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
     send (target, position, {});   // the pointer arrives before it presses
     send (target, position, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
 }
 
-void ViewRig::TestWindow::mouseDrag (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+void ViewRig::TestWindow::sendMouseDrag (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
     send (target, position, mods.withFlags (juce::ModifierKeys::leftButtonModifier));
 }
 
-void ViewRig::TestWindow::mouseUp (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+void ViewRig::TestWindow::sendMouseUp (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
     send (target, position, mods.withoutMouseButtons());
     juce::ModifierKeys::currentModifiers = {};
 }
 
-void ViewRig::TestWindow::click (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
+void ViewRig::TestWindow::sendClick (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods)
 {
-    mouseDown (target, position, mods);
-    mouseUp (target, position, mods);
+    sendMouseDown (target, position, mods);
+    sendMouseUp (target, position, mods);
 }
 
-bool ViewRig::TestWindow::keyPress (const juce::KeyPress& key)
+bool ViewRig::TestWindow::sendKeyPress (const juce::KeyPress& key)
 {
     auto* peer = getPeer();
     return peer != nullptr && peer->handleKeyPress (key);

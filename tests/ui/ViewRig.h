@@ -29,6 +29,10 @@ namespace uitest
     virtual channel the session uses is an input of the mixer. Destruction reverses it; views made by
     a test must go before the rig does (declare them after it).
 
+    Destruction first runs the message loop for 100 ms, so that deferred work of views deleted just
+    before (a strip's hover update is due 50 ms after it was made) runs out while everything it may
+    reach is still there.
+
     Audio: by default the engine's clock does not run and the test renders with renderBlocks, which
     does what one tick of the clock does to the mixer: every input of the aggregate device's map is
     filled from `signal`, the mixer renders (meters, sends, mixes), the outputs land in the rig's
@@ -109,16 +113,17 @@ public:
         juce::ComponentPeer* getWindowPeer() const { return getPeer(); }
 
         /** Mouse events through the window's peer at position in target's coordinates (target inside
-            the window): a move, a press, a drag to another position, a release. mods adds keys (Ctrl:
+            the window): a move, a press, a drag to another position, a release. The display's pointer
+            is moved there first, so that hover checks (isMouseOver) agree. mods adds keys (Ctrl:
             juce::ModifierKeys::ctrlModifier); the left button is added while it is held. */
-        void mouseMove (juce::Component& target, juce::Point<float> position);
-        void mouseDown (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});
-        void mouseDrag (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});
-        void mouseUp (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});
+        void sendMouseMove (juce::Component& target, juce::Point<float> position);
+        void sendMouseDown (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});
+        void sendMouseDrag (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});
+        void sendMouseUp (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});
         /** A press and release at position. */
-        void click (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});
+        void sendClick (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods = {});
         /** A key press through the peer, to the component with keyboard focus. */
-        bool keyPress (const juce::KeyPress& key);
+        bool sendKeyPress (const juce::KeyPress& key);
 
         /** The window as the X server shows it (ImageMagick's import), kept as <name>.png beside the
             review pictures; an invalid image when the capture failed. */
@@ -151,7 +156,7 @@ private:
     static constexpr int maxFrames = 4096;
     std::vector<std::vector<float>> planes;
     std::array<float*, Mixer::numPointerSlots> inputs {}, outputs {};
-    std::int64_t position = 0;
+    std::int64_t renderedFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE (ViewRig)
 };

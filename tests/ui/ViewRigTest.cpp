@@ -92,9 +92,9 @@ TEST (ViewRig, TestWindowCarriesMouseEventsThroughItsPeerAndCapturesTheScreen)
     uitest::ViewRig::TestWindow window (holder);
     ASSERT_TRUE (window.waitUntilShown());
 
-    window.mouseDown (target, { 10.0f, 10.0f }, juce::ModifierKeys::ctrlModifier);
-    window.mouseDrag (target, { 10.0f, 40.0f });
-    window.mouseUp (target, { 10.0f, 40.0f });
+    window.sendMouseDown (target, { 10.0f, 10.0f }, juce::ModifierKeys::ctrlModifier);
+    window.sendMouseDrag (target, { 10.0f, 40.0f });
+    window.sendMouseUp (target, { 10.0f, 40.0f });
     EXPECT_EQ (target.downs, juce::StringArray ("10, 10 ctrl"));
     EXPECT_EQ (target.drags, juce::StringArray ("10, 40"));
     EXPECT_EQ (target.ups, 1);

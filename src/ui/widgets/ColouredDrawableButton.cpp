@@ -37,6 +37,12 @@ void ColouredDrawableButton::setRepeatWhileHeld()
     repeatWhileHeld = true;
 }
 
+void ColouredDrawableButton::setEdgeIndentProportion (float proportion)
+{
+    edgeIndentProportion = proportion;
+    resized();
+}
+
 void ColouredDrawableButton::paintButton (juce::Graphics& g, bool, bool down)
 {
     const auto w = (float) getWidth();

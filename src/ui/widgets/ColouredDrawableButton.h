@@ -23,6 +23,8 @@ public:
     void setShapeColours (juce::Colour off, juce::Colour on);
     /** Turns press-and-hold auto-repeat on (for good). */
     void setRepeatWhileHeld();
+    /** The image's indent as a share of the larger side (0.125 at first); lays the image out again. */
+    void setEdgeIndentProportion (float proportion);
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     void resized() override;

@@ -1,0 +1,219 @@
+// The views that repaint continuously, painted into a juce::Image as the window's peer would paint
+// their dirty area, each against a plain juce::Component that fills the same rectangles in the same
+// colours (the tracks flat, the lit parts and the markers with the same gradient) in the same run:
+//   - a 14 x 206 stereo level meter fed moving levels (setLevels, setPeaks, paint);
+//   - one channel strip on the view rig's engine: its meter cells move as the audio thread would move
+//     them, pollLevels feeds the meter, and the meter's area of the strip is painted.
+// Reported per frame: mean, p99 and worst in nanoseconds, "vs_reference" (our mean over the plain
+// component's) and "core_percent_60Hz", the share of one core that one view's refresh takes at 60 Hz.
+#include <ui/ViewRig.h>
+#include <ui/main/MeterComponent.h>
+#include <ui/main/MeterLevels.h>
+#include <ui/main/Strip.h>
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+/** Two channels' levels and holds that move like speech: a few dB each frame, now and then a jump. */
+struct MovingLevels
+{
+    void next() noexcept
+    {
+        ++frame;
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto t = (double) frame;
+            const auto dB = -30.0 + 20.0 * std::sin (0.21 * t + c) + 6.0 * std::sin (1.7 * t * (c + 1));
+            level[c] = (float) std::pow (10.0, dB / 20.0);
+            hold[c] = std::max (hold[c] * 0.97f, level[c]);
+        }
+    }
+
+    long frame = 0;
+    float level[2] {}, hold[2] {};
+};
+
+/** The plain reference: stores the values and repaints, then fills the tracks and the lit parts. */
+class PlainMeter final : public juce::Component
+{
+public:
+    PlainMeter()
+    {
+        const MeterComponent::ColoursInfo defaults;
+        off = defaults.off;
+        gradient = juce::ColourGradient (defaults.high, 0.0f, 0.0f, defaults.low, 0.0f, 206.0f, false);
+        for (const auto& stop : defaults.stops)
+            gradient.addColour (1.0 - stop.position, stop.colour);
+    }
+
+    static float proportion (float amplitude)
+    {
+        const auto dB = 20.0f * std::log10 (std::max (amplitude, 1.0e-5f));
+        return juce::jlimit (0.0f, 1.0f, (dB + 60.0f) / 60.0f);
+    }
+
+    void setValues (const MovingLevels& m)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            bars[c] = proportion (m.level[c]);
+            markers[c] = proportion (m.hold[c]);
+        }
+        repaint();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const int w = (getWidth() - 5) / 2, h = getHeight();
+        for (int c = 0; c < 2; ++c)
+        {
+            const int x = c == 0 ? 0 : getWidth() - w;
+            g.setColour (off);
+            g.fillRect (x, 0, w, h);
+            g.setGradientFill (gradient);
+            const int lit = juce::roundToInt ((float) h * bars[c]);
+            g.fillRect (x, h - lit, w, lit);
+            g.fillRect (x, h - (int) ((float) h * markers[c]), w, 2);
+        }
+    }
+
+private:
+    juce::Colour off;
+    juce::ColourGradient gradient;
+    float bars[2] {}, markers[2] {};
+};
+
+void paintInto (juce::Image& image, juce::Component& c, juce::Rectangle<int> area)
+{
+    juce::Graphics g (image);
+    g.reduceClipRegion (area);
+    c.paintEntireComponent (g, true);
+}
+
+double corePercentAt60Hz (benchmark::State& state)
+{
+    return state.counters["mean_ns"].value * 60.0 / 1.0e7;
+}
+
+void meterPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    MeterComponent meter (MeterComponent::vertical);
+    meter.setSize (14, 206);
+    meter.stereo.set (true);
+    juce::Image image (juce::Image::ARGB, 14, 206, true);
+    MovingLevels levels;
+
+    benchsupport::timeBlocks (state, "MeterPaint", benchsupport::Side::ours, [&] {
+        levels.next();
+        meter.setLevels (levels.level[0], levels.level[1]);
+        meter.setPeaks (levels.hold[0], levels.hold[1]);
+        paintInto (image, meter, meter.getLocalBounds());
+    });
+    state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
+}
+
+void plainMeterPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    PlainMeter meter;
+    meter.setSize (14, 206);
+    juce::Image image (juce::Image::ARGB, 14, 206, true);
+    MovingLevels levels;
+
+    benchsupport::timeBlocks (state, "MeterPaint", benchsupport::Side::reference, [&] {
+        levels.next();
+        meter.setValues (levels);
+        paintInto (image, meter, meter.getLocalBounds());
+    });
+    state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
+}
+
+/** The audio thread's side: the channel's cells take the next values. */
+void moveCells (std::array<PeakMeterCell, 2>& cells, const MovingLevels& m)
+{
+    for (size_t c = 0; c < 2; ++c)
+    {
+        cells[c].fastPeak.store (m.level[c], std::memory_order_relaxed);
+        cells[c].slowPeak.store (m.hold[c], std::memory_order_relaxed);
+    }
+}
+
+void stripPollAndPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    uitest::ViewRig rig;   // last to go: its end runs out the strip's deferred work
+    auto& channel = rig.addVirtualChannel (MixerChannelTypeMixora::music);
+    auto* cells = rig.getMixer().getInputMeters (MixerChannelTypeMixora::music);
+    Strip strip (channel, MeterLevels (cells), rig.getMixer(), rig.getRecorder(), rig.getSession(), 9, nullptr);
+    strip.setSize (Strip::stripWidth, 420);
+    juce::Image image (juce::Image::RGB, Strip::stripWidth, 420, true);
+    const juce::Rectangle<int> meterArea (55, 146, 14, 206);   // the strip's meter
+    MovingLevels levels;
+
+    benchsupport::timeBlocks (state, "StripPoll", benchsupport::Side::ours, [&] {
+        levels.next();
+        moveCells (*cells, levels);
+        strip.pollLevels();
+        paintInto (image, strip, meterArea);
+    });
+    state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
+}
+
+/** The plain reference strip: the strip's background around a plain meter at the same place. */
+class PlainStrip final : public juce::Component
+{
+public:
+    explicit PlainStrip (std::array<PeakMeterCell, 2>& c) : cells (c)
+    {
+        addAndMakeVisible (meter);
+        meter.setBounds (55, 146, 14, 206);
+    }
+
+    void poll()
+    {
+        MovingLevels read;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            read.level[c] = cells[c].fastPeak.load (std::memory_order_relaxed);
+            read.hold[c] = cells[c].slowPeak.load (std::memory_order_relaxed);
+        }
+        meter.setValues (read);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (Strip::backgroundColour)); }
+
+private:
+    std::array<PeakMeterCell, 2>& cells;
+    PlainMeter meter;
+};
+
+void plainStripPollAndPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::array<PeakMeterCell, 2> cells;
+    PlainStrip strip (cells);
+    strip.setSize (Strip::stripWidth, 420);
+    juce::Image image (juce::Image::RGB, Strip::stripWidth, 420, true);
+    const juce::Rectangle<int> meterArea (55, 146, 14, 206);
+    MovingLevels levels;
+
+    benchsupport::timeBlocks (state, "StripPoll", benchsupport::Side::reference, [&] {
+        levels.next();
+        moveCells (cells, levels);
+        strip.poll();
+        paintInto (image, strip, meterArea);
+    });
+    state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
+}
+} // namespace
+
+BENCHMARK (meterPaint)->Name ("MeterPaint/Ours");
+BENCHMARK (plainMeterPaint)->Name ("MeterPaint/PlainComponent");
+BENCHMARK (stripPollAndPaint)->Name ("StripPoll/Ours");
+BENCHMARK (plainStripPollAndPaint)->Name ("StripPoll/PlainComponent");

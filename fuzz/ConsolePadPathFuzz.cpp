@@ -1,7 +1,7 @@
 // Any path text from the console maps to no file or to a place inside the pad storage root; the
 // root is a real folder with a link out of it, so the check of links is driven too.
 #include <session/SmartPadsSyncTreeBridge.h>
-#include <sync/SyncMessageCheck.h>
+#include <sync/StrictUtf8.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // Console texts reach the tree only as valid UTF-8 (the message check refuses the rest).
-    if (! SyncMessageCheck::isStrictUtf8 (data, size) || std::memchr (data, 0, size) != nullptr)
+    if (! StrictUtf8::isValid (data, size) || std::memchr (data, 0, size) != nullptr)
         return 0;
 
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);

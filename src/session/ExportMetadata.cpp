@@ -4,6 +4,8 @@
 
 #include "CWaveFile.h"
 
+#include <sync/StrictUtf8.h>
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -100,7 +102,8 @@ juce::String readIXMLChunkOf (const juce::String& path)
     if (wave.readChunkData ((std::size_t) size, block.getData()) != CFile::ok)
         return {};
 
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) strnlen (static_cast<const char*> (block.getData()), (size_t) size));
+    // Text that is not strict UTF-8 is no iXML of ours to carry.
+    return StrictUtf8::toString (static_cast<const char*> (block.getData()), (size_t) size).value_or (juce::String());
 }
 
 template <typename Body>
@@ -134,7 +137,7 @@ bool isXmlSafeToParse (const juce::String& text, int limit)
     const char* bytes = text.toRawUTF8();
     const auto length = std::strlen (bytes);
 
-    if (length > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (bytes, (int) length))
+    if (length > (size_t) std::numeric_limits<int>::max() || ! StrictUtf8::isValid (bytes, length))
         return false;
 
     // Markup in comments, sections and attribute values, or a "/>" in text, must neither count as an
@@ -194,9 +197,8 @@ bool isWaveSafeForFrameworkReader (const juce::File& file)
             // An empty chunk holds no text to check (and its block has no memory to read).
             if (block.getSize() > 0)
             {
-                const auto* text = static_cast<const char*> (block.getData());
-                const auto size = (int) strnlen (text, block.getSize());
-                if (! juce::CharPointer_UTF8::isValidString (text, size) || ! isXmlSafeToParse (juce::String::fromUTF8 (text, size), 64))
+                const auto text = StrictUtf8::toString (static_cast<const char*> (block.getData()), block.getSize());
+                if (! text.has_value() || ! isXmlSafeToParse (*text, 64))
                     return false;
             }
         }
@@ -243,6 +245,12 @@ bool readSourceMetadata (const juce::String& path, juce::StringPairArray& out, j
 
     auto values = reader->metadataValues;
     reader.reset();
+
+    // The framework's reader keeps the bytes of the broadcast texts as they stand; they are converted
+    // and written again on their way into an export, where any that is not strict UTF-8 would overrun.
+    for (const auto& key : sourceMetadataKeys())
+        if (const auto* raw = values.getValue (key, {}).toRawUTF8(); ! StrictUtf8::isValid (raw, std::strlen (raw)))
+            return false;
 
     // The framework's WAV reader keeps no iXML text; the chunk is read here.
     if (values.getValue ("IXML", {}).isEmpty())
@@ -296,7 +304,12 @@ void readMarkersFromReader (juce::AudioFormatReader& reader, MarkerList& list, s
             bool dropout = false;
 
             if (useLabels)
-                dropout = values.getValue ("CueLabel" + juce::String (k) + "Text", "User").equalsIgnoreCase ("Dropout");
+            {
+                // A label that is not strict UTF-8 is read as no word at all.
+                const auto label = values.getValue ("CueLabel" + juce::String (k) + "Text", "User");
+                const auto* raw = label.toRawUTF8();
+                dropout = StrictUtf8::isValid (raw, std::strlen (raw)) && label.equalsIgnoreCase ("Dropout");
+            }
             else
             {
                 // The identifier is stored unsigned: 2^31 and above are negative as a 32-bit int.

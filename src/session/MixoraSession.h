@@ -221,7 +221,7 @@ public:
     std::vector<ChannelUID> pendingDetach;   // connected channels whose device is gone
     PiecewiseLinearMap faderLaw;        // dB to fader travel, for linked sends
 
-    LocalProperty<int> numTotalRecordings { 0 };
+    LocalProperty<std::uint32_t> numTotalRecordings { 0 };   // finished recordings so far; numbers the next
     LocalProperty<MixTypeMixora> selectedMix { MixTypeMixora::stream };
     LocalProperty<MixTypeMixora> listenMix { MixTypeMixora::headphone1 };   // the first device's listen mix
     LocalProperty<MixTypeMixora> monitorMix { MixTypeMixora::monitor };

@@ -179,7 +179,7 @@ void MixoraSession::saveTo (SessionData& data) const
         fillChannelEntry (c, data.virtualDevices.emplace_back());
 
     fillChannelEntry (soundsChannel, data.sounds);
-    data.numTotalRecordings = static_cast<std::uint32_t> (std::max (0, numTotalRecordings.get()));
+    data.numTotalRecordings = numTotalRecordings.get();
     data.headphoneMute = headphoneMute.get();
     data.monitorMute = monitorMute.get();
     data.cachedDevices = cachedDevices;
@@ -247,12 +247,6 @@ LoadReport boundSessionData (SessionData& d)
         d.sounds.version = SessionData::ChannelData::currentVersion;
     }
     boundChannelEntry (d.sounds, lowestLevelDB, highestDeviceInputDB, 0.0f, report);
-
-    if (d.numTotalRecordings > static_cast<std::uint32_t> (INT_MAX))
-    {
-        ++report.mended;
-        d.numTotalRecordings = static_cast<std::uint32_t> (INT_MAX);
-    }
     return report;
 }
 } // namespace
@@ -290,7 +284,7 @@ void MixoraSession::loadFrom (const SessionData& loaded, bool replaceCache)
 
         applyChannelEntry (soundsChannel, data.sounds);
 
-        numTotalRecordings.set (static_cast<int> (data.numTotalRecordings));
+        numTotalRecordings.set (data.numTotalRecordings);
         headphoneMute.set (data.headphoneMute);
         monitorMute.set (data.monitorMute);
         if (replaceCache)

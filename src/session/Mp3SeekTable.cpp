@@ -3,6 +3,11 @@
 #include <cereal/archives/json.hpp>
 #include <cereal/types/vector.hpp>
 
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace talmir
@@ -33,46 +38,330 @@ int readUpTo (juce::InputStream& stream, juce::uint8* dest, int count)
     return got;
 }
 
-/** What a JSON text holds outside its strings, measured before it is parsed: the parser recurses once
-    per level of nesting, and its full-precision path misreads a zero with a large exponent ("0e99"). */
-struct JsonOutline
+/** Reads the sidecar's JSON by hand: an object whose member "version" is a whole number and whose
+    member "table" is an array of whole numbers from 0 to 2^32 - 1, members in any order, members
+    nobody reads skipped. A general parser's number reading misbehaves on some texts (a zero written
+    with many digits reaches undefined behaviour in its fast path); here no number is ever converted
+    but the ones kept, and those only from their digits. Nothing recurses: nesting is counted. */
+class SidecarReader
 {
-    int deepest = 0;            // the deepest nesting of arrays and objects
-    bool hasExponent = false;   // a number written with an exponent
-};
+public:
+    explicit SidecarReader (const std::string& text) : next (text.data()), end (text.data() + text.size()) {}
 
-JsonOutline outlineJson (const std::string& text)
-{
-    JsonOutline outline;
-    int depth = 0;
-    bool inString = false, escaped = false;
-    char previous = 0;
-
-    for (const char c : text)
+    bool read (SeekTable& table)
     {
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            outline.deepest = std::max (outline.deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-        else if ((c == 'e' || c == 'E') && ((previous >= '0' && previous <= '9') || previous == '.'))
-            outline.hasExponent = true;
+        bool haveVersion = false, haveTable = false;
+        SeekTable loaded;
 
-        previous = c;
+        skipSpace();
+        if (! take ('{'))
+            return false;
+
+        skipSpace();
+        if (! take ('}'))
+        {
+            do
+            {
+                skipSpace();
+                std::string name;
+                if (! readString (&name))
+                    return false;
+                skipSpace();
+                if (! take (':'))
+                    return false;
+                skipSpace();
+
+                // The first of each name counts; a repeated one must still be well formed.
+                if (name == "version" && ! haveVersion)
+                {
+                    if (! readVersion())
+                        return false;
+                    haveVersion = true;
+                }
+                else if (name == "table" && ! haveTable)
+                {
+                    if (! readTable (loaded))
+                        return false;
+                    haveTable = true;
+                }
+                else if (! skipValue())
+                {
+                    return false;
+                }
+                skipSpace();
+            } while (take (','));
+
+            if (! take ('}'))
+                return false;
+        }
+
+        skipSpace();
+        if (next != end || ! haveVersion || ! haveTable)
+            return false;
+
+        table = std::move (loaded);
+        return true;
     }
 
-    return outline;
-}
+private:
+    static constexpr int maxNesting = 64;
+
+    bool atEnd() const noexcept { return next == end; }
+    char peek() const noexcept { return atEnd() ? '\0' : *next; }
+    static bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+    bool take (char c) noexcept
+    {
+        if (atEnd() || *next != c)
+            return false;
+        ++next;
+        return true;
+    }
+
+    bool takeWord (const char* word) noexcept
+    {
+        const auto length = std::strlen (word);
+        if ((size_t) (end - next) < length || std::memcmp (next, word, length) != 0)
+            return false;
+        next += length;
+        return true;
+    }
+
+    void skipSpace() noexcept
+    {
+        while (! atEnd() && (*next == ' ' || *next == '\t' || *next == '\n' || *next == '\r'))
+            ++next;
+    }
+
+    /** A string; its text (escapes decoded, where they stand for ASCII) into name when given. */
+    bool readString (std::string* name)
+    {
+        if (! take ('"'))
+            return false;
+
+        while (! atEnd())
+        {
+            const auto c = (unsigned char) *next++;
+            if (c == '"')
+                return true;
+            if (c < 0x20)
+                return false;
+            if (c != '\\')
+            {
+                if (name != nullptr)
+                    name->push_back ((char) c);
+                continue;
+            }
+
+            if (atEnd())
+                return false;
+            const char escape = *next++;
+            char plain = 0;
+            switch (escape)
+            {
+                case '"': case '\\': case '/': plain = escape; break;
+                case 'b': plain = '\b'; break;
+                case 'f': plain = '\f'; break;
+                case 'n': plain = '\n'; break;
+                case 'r': plain = '\r'; break;
+                case 't': plain = '\t'; break;
+                case 'u':
+                {
+                    unsigned value = 0;
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        const int digit = atEnd() ? -1 : juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *next);
+                        if (digit < 0)
+                            return false;
+                        value = value * 16 + (unsigned) digit;
+                        ++next;
+                    }
+                    // Only names matter here, and ours are ASCII: any other character stands in as
+                    // one that no name of ours holds.
+                    plain = value < 0x80 ? (char) value : '\x7f';
+                    break;
+                }
+                default:
+                    return false;
+            }
+            if (name != nullptr)
+                name->push_back (plain);
+        }
+
+        return false;
+    }
+
+    /** The digits of a number's integer part, without its sign; false when there is none or it has a
+        leading zero. */
+    bool readDigits (const char*& first, const char*& last) noexcept
+    {
+        first = next;
+        if (take ('0'))
+        {
+            last = next;
+            return ! isDigit (peek());
+        }
+        while (isDigit (peek()))
+            ++next;
+        last = next;
+        return last != first;
+    }
+
+    /** True when a fraction or an exponent follows: the number is no whole number. */
+    bool fractionOrExponentFollows() const noexcept
+    {
+        const char c = peek();
+        return c == '.' || c == 'e' || c == 'E';
+    }
+
+    bool readVersion()
+    {
+        const bool negative = take ('-');
+        const char *first = nullptr, *last = nullptr;
+        if (! readDigits (first, last) || fractionOrExponentFollows())
+            return false;
+
+        std::uint64_t magnitude = 0;
+        const auto [stop, error] = std::from_chars (first, last, magnitude);
+        return error == std::errc() && stop == last
+            && magnitude <= (negative ? (std::uint64_t) std::numeric_limits<std::int32_t>::max() + 1
+                                      : (std::uint64_t) std::numeric_limits<std::int32_t>::max());
+    }
+
+    bool readTable (SeekTable& table)
+    {
+        if (! take ('['))
+            return false;
+
+        skipSpace();
+        if (take (']'))
+            return true;
+
+        do
+        {
+            skipSpace();
+            const char *first = nullptr, *last = nullptr;
+            if (! readDigits (first, last) || fractionOrExponentFollows())
+                return false;
+
+            juce::uint32 offset = 0;
+            const auto [stop, error] = std::from_chars (first, last, offset);
+            if (error != std::errc() || stop != last)
+                return false;
+
+            table.push_back (offset);
+            skipSpace();
+        } while (take (','));
+
+        return take (']');
+    }
+
+    bool skipNumber() noexcept
+    {
+        take ('-');
+        const char *first = nullptr, *last = nullptr;
+        if (! readDigits (first, last))
+            return false;
+
+        if (take ('.'))
+        {
+            if (! isDigit (peek()))
+                return false;
+            while (isDigit (peek()))
+                ++next;
+        }
+
+        if (take ('e') || take ('E'))
+        {
+            if (! take ('+'))
+                take ('-');
+            if (! isDigit (peek()))
+                return false;
+            while (isDigit (peek()))
+                ++next;
+        }
+
+        return true;
+    }
+
+    /** A member's name and its colon, inside a skipped object. */
+    bool readMemberName()
+    {
+        skipSpace();
+        if (! readString (nullptr))
+            return false;
+        skipSpace();
+        return take (':');
+    }
+
+    /** Any value, arrays and objects counted by their nesting rather than read by recursion. */
+    bool skipValue()
+    {
+        std::array<char, maxNesting> open {};   // the closing bracket of each open array or object
+        int depth = 0;
+
+        for (;;)
+        {
+            skipSpace();
+            const char c = peek();
+
+            if (c == '[' || c == '{')
+            {
+                if (depth == maxNesting)
+                    return false;
+                open[(size_t) depth++] = c == '[' ? ']' : '}';
+                ++next;
+                skipSpace();
+
+                if (take (open[(size_t) depth - 1]))
+                {
+                    --depth;
+                }
+                else
+                {
+                    if (c == '{' && ! readMemberName())
+                        return false;
+                    continue;
+                }
+            }
+            else if (c == '"')
+            {
+                if (! readString (nullptr))
+                    return false;
+            }
+            else if (c == '-' || isDigit (c))
+            {
+                if (! skipNumber())
+                    return false;
+            }
+            else if (! (takeWord ("true") || takeWord ("false") || takeWord ("null")))
+            {
+                return false;
+            }
+
+            // After a value: the next member or element of its container, or the container's end.
+            for (;;)
+            {
+                if (depth == 0)
+                    return true;
+
+                skipSpace();
+                if (take (','))
+                {
+                    if (open[(size_t) depth - 1] == '}' && ! readMemberName())
+                        return false;
+                    break;
+                }
+                if (! take (open[(size_t) depth - 1]))
+                    return false;
+                --depth;
+            }
+        }
+    }
+
+    const char* next;
+    const char* const end;
+};
 } // namespace
 
 juce::uint32 mpegHeaderValue (const juce::uint8* b) noexcept
@@ -263,28 +552,8 @@ bool loadSeekTable (SeekTable& table, const juce::File& sidecar)
         return false;
 
     const std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
-
-    // The document is an object holding one array of whole numbers, written without exponents;
-    // anything deeper, or any exponent, is not a seek table.
-    const auto outline = outlineJson (text);
-    if (outline.deepest > 2 || outline.hasExponent)
-        return false;
-
-    try
-    {
-        std::istringstream in (text);
-        cereal::JSONInputArchive archive (in);
-        int version = 0;
-        SeekTable loaded;
-        archive (cereal::make_nvp ("version", version), cereal::make_nvp ("table", loaded));
-        table = std::move (loaded);
-        return true;
-    }
-    catch (const std::exception&)
-    {
-        table.clear();
-        return false;
-    }
+    SidecarReader reader (text);
+    return reader.read (table);
 }
 
 juce::File seekTableFileFor (const juce::File& mp3File)

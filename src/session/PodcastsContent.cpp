@@ -23,7 +23,7 @@ juce::String canonicalPath (const juce::File& file)
 } // namespace
 
 PodcastsContent::PodcastsContent (const juce::String& folder, juce::TimeSliceThread& thread, juce::AudioFormatManager& formats,
-                                  const LocalProperty<int>& totalRecordings, Trash& trashToUse)
+                                  const LocalProperty<std::uint32_t>& totalRecordings, Trash& trashToUse)
     : formatManager (formats), counter (totalRecordings), trash (trashToUse), folderList (thread), folderPath (folder)
 {
     folderList.setDirectory (juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File());
@@ -64,7 +64,7 @@ void PodcastsContent::rescan()
     const juce::String selectedPath = isInRange (selectedIndex.get()) ? items[(size_t) selectedIndex.get()].path : juce::String();
     items.clear();
     itemFolders.clear();
-    auto next = (juce::uint32) counter.get();
+    auto next = counter.get();
 
     const juce::File root = juce::File::isAbsolutePath (folderPath) ? juce::File (folderPath) : juce::File();
     juce::Array<juce::File> folders;

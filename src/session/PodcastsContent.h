@@ -35,7 +35,7 @@ public:
     /** totalRecordings: the session's count of finished recordings (read only); trash: where deleted
         recordings go. */
     PodcastsContent (const juce::String& folder, juce::TimeSliceThread& thread, juce::AudioFormatManager& formats,
-                     const LocalProperty<int>& totalRecordings, Trash& trash);
+                     const LocalProperty<std::uint32_t>& totalRecordings, Trash& trash);
     ~PodcastsContent() override;
 
     /** Rebuilds the entries from the folders listed so far. */
@@ -63,7 +63,7 @@ private:
     bool isInRange (int index) const noexcept { return index >= 0 && index < (int) items.size(); }
 
     juce::AudioFormatManager& formatManager;
-    const LocalProperty<int>& counter;
+    const LocalProperty<std::uint32_t>& counter;
     Trash& trash;
     FolderList folderList;
     std::vector<Item> items;

@@ -63,10 +63,8 @@ bool loadRecordingMeta (PodcastsContent::Item& item, juce::String path)
         });
         if (! present)
             throw MissingElement ("empty root");
-        for (const auto* t : { &name, &filePath })
-            if (! juce::CharPointer_UTF8::isValidString (t->data(), (int) t->size()))
-                throw cereal::Exception ("a text that is not UTF-8");
 
+        // The reader took both texts only in strict UTF-8.
         loaded.uid = uid;
         loaded.name = juce::String::fromUTF8 (name.data(), (int) name.size());
         loaded.path = juce::String::fromUTF8 (filePath.data(), (int) filePath.size());

@@ -7,7 +7,8 @@
 bool saveRecordingMeta (const PodcastsContent::Item& item, juce::String path);
 
 /** Reads a recording's "Meta.xml". A file that is missing, damaged or incomplete gives false and the
-    default entry; a damaged one is also kept beside it as "Meta.xml.damaged". */
+    default entry; a damaged one (a text not in strict UTF-8 or a number that does not parse whole
+    included) is also set aside as "Meta.xml.damaged". */
 bool loadRecordingMeta (PodcastsContent::Item& item, juce::String path);
 
 /** The base name of a recording's stereo-mix file, from the localisation table. */

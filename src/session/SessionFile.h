@@ -9,7 +9,8 @@
 bool saveSessionData (const SessionData& data, std::string path);
 
 /** Reads the session file at path (UTF-8) into data. A missing file gives false and leaves data as it
-    was; a file that does not load (not XML, a required element missing, a number that does not parse,
-    a version below 3, past the size or nesting bound) gives false and a default data, and a copy of
-    the file is kept beside it. Nothing is thrown. */
+    was; a file that does not load (unreadable, not XML, a required element missing, a number that
+    does not parse whole as its type, a text not in strict UTF-8, a version below 3, past the size or
+    nesting bound) gives false and a default data, and the file is set aside as "<name>.damaged"
+    (when it is still at path afterwards, that could not be done). Nothing is thrown. */
 bool loadSessionData (SessionData& data, std::string path);

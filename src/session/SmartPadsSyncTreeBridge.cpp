@@ -2,7 +2,7 @@
 
 #include <sync/Identifiers.h>
 #include <sync/PadPalette.h>
-#include <sync/SyncMessageCheck.h>
+#include <sync/StrictUtf8.h>
 
 #include <climits>
 #include <cstring>
@@ -170,7 +170,7 @@ SmartPadsSyncTreeBridge::~SmartPadsSyncTreeBridge()
 juce::String SmartPadsSyncTreeBridge::toAppPath (const juce::String& consolePath, const juce::String& storageRoot)
 {
     // Text that is not shortest-form UTF-8 is refused before any string operation copies it.
-    if (const auto* raw = consolePath.toRawUTF8(); ! SyncMessageCheck::isStrictUtf8 (raw, std::strlen (raw)))
+    if (const auto* raw = consolePath.toRawUTF8(); ! StrictUtf8::isValid (raw, std::strlen (raw)))
         return {};
 
     const auto prefix = consolePadFolder + "/";

@@ -62,8 +62,18 @@ SoundPadAssigner::~SoundPadAssigner()
     masterReference.clear();
     converterConnection.disconnect();
     converter.reset();
+
+    // A job cut off here never reaches its end step, so no pad points at what it wrote: a destination
+    // left behind would stop the same assignment for good ("a file already there"). An export that
+    // was complete stays; the user asked for it.
+    const bool exportComplete = exportJob && jobState.load() == (int) State::finished && ! jobCancelled;
     output.reset();
     input.reset();
+
+    // A destination is the job's own from its start (a job never starts over an existing file), the
+    // converter's output included.
+    if (running && ! exportComplete && (destinationCreated || conversionStarted.load()) && destinationPath.existsAsFile())
+        destinationPath.deleteFile();
 }
 
 juce::File SoundPadAssigner::destinationFor (const juce::String& name, int padIndex, SmartPad::ModeType kind,

@@ -102,7 +102,7 @@ void SoundPads::setEnabled (bool shouldBeEnabled)
     if (! shouldBeEnabled)
     {
         for (int i = 0; i < SmartPads::numPads; ++i)
-            detachPad (i);
+            releasePad (i);
 
         return;
     }
@@ -114,17 +114,17 @@ void SoundPads::setEnabled (bool shouldBeEnabled)
             continue;
 
         const auto k = (size_t) i;
-        enabledConnections[0][k] = players[k]->playing.changed.connect ([pad] (bool playing) { pad->active = playing; });
-        enabledConnections[1][k] = pad->mode.before.connect ([this, i] (Mode) { detachPad (i); });
-        enabledConnections[2][k] = pad->mode.changed.connect ([this, i] (Mode m) { attachPad (i, m); });
-        enabledConnections[3][k] = pad->progress.changed.connect ([this, i] (float x) { checkRegionEnd (i, x); });
-        attachPad (i, pad->mode.get());
+        enabledConnections[0][k] = players[k]->playing.changed.connect ([this, i] (bool playing) { onPlayerPlaying (i, playing); });
+        enabledConnections[1][k] = pad->mode.before.connect ([this, i] (Mode) { releasePad (i); });
+        enabledConnections[2][k] = pad->mode.changed.connect ([this, i] (Mode m) { connectPad (i, m); });
+        enabledConnections[3][k] = pad->progress.changed.connect ([this, i] (float x) { onProgress (i, x); });
+        connectPad (i, pad->mode.get());
     }
 
     startTimer (200);
 }
 
-void SoundPads::attachPad (int index, Mode mode)
+void SoundPads::connectPad (int index, Mode mode)
 {
     auto* pad = padAt (index);
     if (pad == nullptr || mode != Mode::sound)
@@ -132,15 +132,15 @@ void SoundPads::attachPad (int index, Mode mode)
 
     auto& player = *players[(size_t) index];
     const auto k = (size_t) index;
-    const auto region = [this, index] (float) { updateRegion (index); };
+    const auto region = [this, index] (float) { updatePoints (index); };
 
-    padConnections[0][k] = pad->loop.changed.connect ([this, index] (bool) { updateLooping (index); });
+    padConnections[0][k] = pad->loop.changed.connect ([this, index] (bool) { updateLoop (index); });
     padConnections[1][k] = pad->pressMode.changed.connect ([this, index, &player] (Press)
     {
-        updateLooping (index);
+        updateLoop (index);
         player.stop();
     });
-    padConnections[2][k] = pad->active.changed.connect ([this, index] (bool a) { onActiveChanged (index, a); });
+    padConnections[2][k] = pad->active.changed.connect ([this, index] (bool a) { onPressed (index, a); });
     padConnections[3][k] = pad->replay.changed.connect ([&player] (bool) { player.stop(); });
     padConnections[4][k] = pad->soundPath.changed.connect ([&player] (const juce::String& path) { player.fileName = path; });
     padConnections[5][k] = pad->envStart.changed.connect (region);
@@ -149,11 +149,11 @@ void SoundPads::attachPad (int index, Mode mode)
     padConnections[8][k] = pad->envStop.changed.connect (region);
 
     player.fileName = pad->soundPath.get();
-    updateLooping (index);
-    updateRegion (index);
+    updateLoop (index);
+    updatePoints (index);
 }
 
-void SoundPads::detachPad (int index)
+void SoundPads::releasePad (int index)
 {
     for (auto& perPad : padConnections)
         perPad[(size_t) index].disconnect();
@@ -161,13 +161,13 @@ void SoundPads::detachPad (int index)
     players[(size_t) index]->stop();
 }
 
-void SoundPads::updateLooping (int index)
+void SoundPads::updateLoop (int index)
 {
     if (auto* pad = padAt (index))
         players[(size_t) index]->looping = pad->loop.get() && pad->pressMode.get() != Press::oneShot;
 }
 
-void SoundPads::updateRegion (int index)
+void SoundPads::updatePoints (int index)
 {
     auto* pad = padAt (index);
     if (pad == nullptr || pad->mode.get() != Mode::sound)
@@ -182,7 +182,7 @@ void SoundPads::updateRegion (int index)
     player.fadeOutEnd = regionPoint (pad->envStop.get(), 1.0);
 }
 
-void SoundPads::onActiveChanged (int index, bool isActive)
+void SoundPads::onPressed (int index, bool pressed)
 {
     auto* pad = padAt (index);
     if (pad == nullptr || pad->soundPath.get().isEmpty())
@@ -191,7 +191,7 @@ void SoundPads::onActiveChanged (int index, bool isActive)
     auto& player = *players[(size_t) index];
     const bool restart = pad->replay.get() || pad->pressMode.get() == Press::oneShot;
 
-    if (isActive)
+    if (pressed)
     {
         if (player.getLengthInSamples() > 0)
         {
@@ -229,6 +229,12 @@ void SoundPads::onActiveChanged (int index, bool isActive)
     refreshProgress (index);
 }
 
+void SoundPads::onPlayerPlaying (int index, bool playing)
+{
+    if (auto* pad = padAt (index))
+        pad->active = playing;
+}
+
 void SoundPads::refreshProgress (int index)
 {
     auto* pad = padAt (index);
@@ -250,7 +256,7 @@ void SoundPads::timerCallback()
             refreshProgress ((int) i);
 }
 
-void SoundPads::checkRegionEnd (int index, float progress)
+void SoundPads::onProgress (int index, float progress)
 {
     auto* pad = padAt (index);
     if (pad == nullptr || pad->mode.get() != Mode::sound || ! pad->active.get())

@@ -32,18 +32,30 @@ public:
 
     LocalProperty<bool> enabled { false };   // set by the engine: true while this program plays the pads
 
+    // The reactions to one pad, which enabling connects for every pad; the pad's pressed state is its
+    // `active` (engaged) value.
+
+    /** Follows the pad's settings while mode is sound (and only then), its player taking them at once. */
+    void connectPad (int index, SmartPad::ModeType mode);
+    /** Drops the pad's reactions and stops its player. */
+    void releasePad (int index);
+    /** The player loops when the pad's `loop` is set and it is not one shot. */
+    void updateLoop (int index);
+    /** The player's play region and fades from the pad's four points, for a sound pad. */
+    void updatePoints (int index);
+    /** Plays, stops or pauses the pad's player as the pad engages or lets go. */
+    void onPressed (int index, bool pressed);
+    /** The player's playing state becomes the pad's pressed state: a sound that ends lets go of its pad. */
+    void onPlayerPlaying (int index, bool playing);
+    /** Ends the sound at its region end (or starts it over there when it loops). */
+    void onProgress (int index, float progress);
+
 private:
     static constexpr size_t numPadConnections = 9;
 
     void timerCallback() override;
     void setEnabled (bool shouldBeEnabled);
-    void attachPad (int index, SmartPad::ModeType mode);
-    void detachPad (int index);
-    void updateLooping (int index);
-    void updateRegion (int index);
-    void onActiveChanged (int index, bool isActive);
     void refreshProgress (int index);
-    void checkRegionEnd (int index, float progress);
     void setSampleRate (double rate);
     void setBlockSize (juce::uint64 size);
 

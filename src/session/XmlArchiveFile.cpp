@@ -1,34 +1,52 @@
 #include "XmlArchiveFile.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "XmlNesting.h"
 
 namespace XmlArchiveFile
 {
-ReadResult read (const juce::File& file, std::string& text)
+ReadResult read (const juce::File& file, std::string& text, juce::String& reason)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || file.isDirectory())
+    // Only a path with nothing there is missing: a file that cannot be opened is the user's file all
+    // the same, and must not be written over as if it were not there.
+    std::error_code error;
+    const auto status = std::filesystem::status (file.getFullPathName().toStdString(), error);
+    if (status.type() == std::filesystem::file_type::not_found)
         return ReadResult::missing;
+
+    // Opening a pipe or a device for reading could wait for ever.
+    if (error || status.type() != std::filesystem::file_type::regular)
+    {
+        reason = "not a file";
+        return ReadResult::refused;
+    }
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+    {
+        reason = "cannot be opened (" + in.getStatus().getErrorMessage() + ")";
+        return ReadResult::refused;
+    }
 
     const auto length = in.getTotalLength();
     if (length > maxFileBytes)
     {
-        logFailure (file, "larger than " + juce::String (maxFileBytes) + " bytes");
+        reason = "larger than " + juce::String (maxFileBytes) + " bytes";
         return ReadResult::refused;
     }
 
     text.resize ((size_t) length);
     if (length > 0 && in.read (text.data(), (int) length) != (int) length)
     {
-        logFailure (file, "cannot be read whole");
+        reason = "cannot be read whole";
         return ReadResult::refused;
     }
 
     if (! isXmlNestingWithin (text.data(), text.size(), maxElementDepth))
     {
-        logFailure (file, "elements nested deeper than " + juce::String (maxElementDepth));
+        reason = "elements nested deeper than " + juce::String (maxElementDepth);
         return ReadResult::refused;
     }
 
@@ -57,24 +75,26 @@ bool writeAtomically (const juce::File& target, const std::string& text)
     return temporary.getFile().getSize() == (juce::int64) text.size() && temporary.overwriteTargetFileWithTemporary();
 }
 
-void keepDamagedCopy (const juce::File& file)
+bool setAside (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
-        return;
+    // A rename: instant for a file of any size, and all or nothing.
+    if (file.isDirectory() || ! (file.exists() || file.isSymbolicLink()))
+        return false;
 
-    const auto copy = file.getSiblingFile (file.getFileName() + ".damaged");
-    if (! file.copyFileTo (copy))
-        logFailure (file, "no copy could be kept as " + copy.getFileName());
+    return file.moveFileTo (file.getSiblingFile (file.getFileName() + ".damaged"));
 }
 
 void logFailure (const juce::File& file, const juce::String& reason)
 {
     juce::Logger::writeToLog ("Cannot load " + file.getFullPathName() + ": " + reason);
 }
+
 ReadResult load (const juce::File& file, const std::function<void (std::istream&)>& parse)
 {
     std::string text;
-    const auto result = read (file, text);
+    juce::String reason;
+    const auto result = read (file, text, reason);
+
     if (result == ReadResult::missing)
         return result;
 
@@ -88,11 +108,12 @@ ReadResult load (const juce::File& file, const std::function<void (std::istream&
         }
         catch (const std::exception& e)
         {
-            logFailure (file, e.what());
+            reason = e.what();
         }
     }
 
-    keepDamagedCopy (file);
+    const bool aside = setAside (file);
+    logFailure (file, reason + (aside ? "; kept as " + file.getFileName() + ".damaged" : juce::String ("; it could not be set aside")));
     return ReadResult::refused;
 }
 } // namespace XmlArchiveFile

@@ -1,5 +1,7 @@
 #include "SyncMessageCheck.h"
 
+#include "StrictUtf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -283,7 +285,7 @@ public:
 private:
     static bool isUtf8 (const uint8_t* text, size_t length) noexcept
     {
-        return SyncMessageCheck::isStrictUtf8 (text, length);
+        return StrictUtf8::isValid (text, length);
     }
 
     const uint8_t* next;
@@ -338,52 +340,4 @@ bool SyncMessageCheck::isFullSyncRequest (const void* data, size_t size) noexcep
 {
     static constexpr uint8_t request[] { 0xAD, 0x10, 0xA7, 0xB0 };
     return size == sizeof (request) && data != nullptr && std::memcmp (data, request, sizeof (request)) == 0;
-}
-
-bool SyncMessageCheck::isStrictUtf8 (const void* data, size_t size) noexcept
-{
-    // The framework's own check admits overlong forms and surrogates, whose decoded length differs
-    // from their byte length: its string copies then write past their buffers. Only the shortest
-    // form of a scalar value passes here. A zero byte ends the text, as it does for the framework.
-    const auto* text = static_cast<const uint8_t*> (data);
-    size_t i = 0;
-
-    while (i < size && text[i] != 0)
-    {
-        const auto lead = text[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t extra = 0;
-        uint32_t value = 0, minimum = 0;
-
-        if ((lead & 0xe0) == 0xc0)      { extra = 1; value = lead & 0x1fu; minimum = 0x80; }
-        else if ((lead & 0xf0) == 0xe0) { extra = 2; value = lead & 0x0fu; minimum = 0x800; }
-        else if ((lead & 0xf8) == 0xf0) { extra = 3; value = lead & 0x07u; minimum = 0x10000; }
-        else                            return false;
-
-        if (size - i - 1 < extra)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto next = text[i + k];
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            value = (value << 6) | (next & 0x3fu);
-        }
-
-        if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-            return false;
-
-        i += extra + 1;
-    }
-
-    return true;
 }

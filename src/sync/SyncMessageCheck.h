@@ -54,7 +54,4 @@ public:
 
     /** Whether the message is the request for a full sync: exactly the bytes AD 10 A7 B0. */
     static bool isFullSyncRequest (const void* data, size_t size) noexcept;
-
-    /** True for shortest-form UTF-8 of scalar values up to the first zero byte or `size`. */
-    static bool isStrictUtf8 (const void* data, size_t size) noexcept;
 };

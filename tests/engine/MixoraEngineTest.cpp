@@ -127,7 +127,13 @@ TEST_F (MixoraEngineTest, RecordingSettingAndFolderReachTheRecorder)
     auto& recorder = engine->getRecorder();
     recorder.recordState.set (MultiTrackRecorder::recording);
     recorder.recordState.set (MultiTrackRecorder::idle);
-    EXPECT_EQ (engine->getSession().numTotalRecordings.get(), 1);
+    EXPECT_EQ (engine->getSession().numTotalRecordings.get(), 1u);
+
+    // The counter is unsigned: it goes on past the largest signed value.
+    engine->getSession().numTotalRecordings.set (0x7FFFFFFFu);
+    recorder.recordState.set (MultiTrackRecorder::recording);
+    recorder.recordState.set (MultiTrackRecorder::idle);
+    EXPECT_EQ (engine->getSession().numTotalRecordings.get(), 0x80000000u);
 }
 
 TEST_F (MixoraEngineTest, RecorderTracksFollowTheChannelsAndTheRecordingSetting)

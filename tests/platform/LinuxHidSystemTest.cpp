@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,49 @@ TEST (LinuxHidSystem, ParsesACapturedSysfsTree)
     EXPECT_EQ (found[2].versionNumber, std::optional<std::uint16_t> (0x4920));
     EXPECT_EQ (found[2].outputReportLength, 2u);
     EXPECT_FALSE (found[2].usesReportIds);
+}
+
+// A device's name and serial reach sysfs as the device wrote them: text that is not strict UTF-8 is
+// left out, never turned into a string, and the device is listed all the same.
+TEST (LinuxHidSystem, NamesAndSerialsThatAreNotStrictUtf8AreLeftOut)
+{
+    const auto copy = fs::temp_directory_path() / ("sysfs-copy-" + std::to_string (::getpid()));
+    fs::remove_all (copy);
+    fs::copy (fixture, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const auto usb = copy / "devices/pci0000:00/0000:00:14.0/usb1/1-2";
+    const auto write = [] (const fs::path& file, const std::string& text) {
+        std::ofstream (file, std::ios::binary | std::ios::trunc) << text;
+    };
+    const auto uevent = [] (const std::string& name, const std::string& uniq) {
+        return "DRIVER=hid-generic\nHID_ID=0003:00007A11:00000038\nHID_NAME=" + name + "\nHID_PHYS=usb-0000:00:14.0-2/input3\nHID_UNIQ="
+               + uniq + "\nMODALIAS=hid:b0003g0001v00007A11p00000038\n";
+    };
+
+    struct Case
+    {
+        const char* label;
+        std::string name, uniq, serial;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "an overlong name", "Console \xe0\x80\xaf", "BRZ-0001", "BRZ-0001", "BRZ-0001" },
+        { "an overlong serial falls back to the device's", "Console", "BRZ-\xc0\xaf", "USB-7", "USB-7" },
+        { "both serials unreadable", "Console", "\xed\xa0\x80", "USB-\x80", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        write (usb / "1-2:1.3/0003:7A11:0038.0004/uevent", uevent (c.name, c.uniq));
+        write (usb / "serial", c.serial + "\n");
+
+        LinuxHidSystem system (copy, "/nonexistent");
+        const auto found = system.enumerate();
+        ASSERT_EQ (found.size(), 3u);
+        EXPECT_EQ (found[0].vendorId, 0x7A11);
+        EXPECT_EQ (found[0].productId, 0x38);
+        EXPECT_EQ (found[0].serialNumber.toStdString(), c.expected);
+    }
+    fs::remove_all (copy);
 }
 
 // The device nodes are FIFOs here: what the test writes to one arrives as an input report.

@@ -25,7 +25,56 @@ struct ArchiveKind
     const char* name;
     const char* fileName;
     int (*loadWhich) (const juce::File&);
+    const char* textPath;   // a text element below the root, as the first save writes it
 };
+
+/** An integer element's text and whether the file then loads. */
+struct NumberCase
+{
+    const char* path;
+    const char* text;
+    bool loads;
+};
+
+std::vector<NumberCase> numberCases (const std::string& kind)
+{
+    if (kind == "session")
+        return {
+            { "value0/audioDevices/value0/colour", "4294967295", true },
+            { "value0/audioDevices/value0/colour", "+7", true },
+            { "value0/audioDevices/value0/colour", "4294967301", false },
+            { "value0/audioDevices/value0/colour", "-1", false },
+            { "value0/audioDevices/value0/colour", "1e400", false },
+            { "value0/audioDevices/value0/colour", "7abc", false },
+            { "value0/audioDevices/value0/colour", "0x10", false },
+            { "value0/audioDevices/value0/colour", "", false },
+            { "value0/audioDevices/value0/hpf", "255", true },
+            { "value0/audioDevices/value0/hpf", "300", false },
+            { "value0/audioDevices/value0/gainAssist", "-1", false },
+            { "value0/audioDevices/value0/product", "65535", true },
+            { "value0/audioDevices/value0/product", "65571", false },
+            { "value0/audioDevices/value0/uid/inputChannelBitmap", "4294967296", false },
+            { "value0/audioDevices/value0/position", "-2147483648", true },
+            { "value0/audioDevices/value0/position", "2147483648", false },
+            { "value0/audioDevices/value0/position", "3.5", false },
+            { "value0/numTotalRecordings", "4294967295", true },
+            { "value0/numTotalRecordings", "-1", false },
+        };
+    if (kind == "pads")
+        return {
+            { "value0/value0/colour", "4294967301", false },
+            { "value0/value0/pressMode", "7abc", false },
+            { "value0/value0/fxInput1", "-1", true },
+            { "value0/value0/version", "1.5", false },
+        };
+    return {
+        { "value0/uid", "4294967301", false },
+        { "value0/colour", "-1", false },
+        { "value0/creation", "-5", true },
+        { "value0/creation", "1e3", false },
+        { "value0/version", "0x0", false },
+    };
+}
 
 int loadSession (const juce::File& f)
 {
@@ -52,9 +101,9 @@ int loadMeta (const juce::File& f)
 }
 
 const ArchiveKind kinds[] = {
-    { "session", "Talmir Cohera.zsn", loadSession },
-    { "pads", "Talmir Cohera.pads", loadPads },
-    { "meta", "Meta.xml", loadMeta },
+    { "session", "Talmir Cohera.zsn", loadSession, "value0/audioDevices/value0/name" },
+    { "pads", "Talmir Cohera.pads", loadPads, "value0/value0/name" },
+    { "meta", "Meta.xml", loadMeta, "value0/name" },
 };
 
 /** Runs the saver child with arguments; returns its pid. With output, the child's standard output
@@ -227,7 +276,105 @@ TEST_P (ArchiveFileSafety, HugeOrDeeplyNestedFilesFailAtOnceWithOneLogLine)
         EXPECT_EQ (GetParam().loadWhich (target), 0);
         ASSERT_EQ (log.lines.size(), 1);
         EXPECT_TRUE (log.lines[0].contains (target.getFullPathName())) << log.lines[0];
-        EXPECT_EQ (target.getSize(), target == huge ? 100 * 1024 * 1024 : deep.getNumBytesAsUTF8()) << "left as it is";
+        const auto damaged = target.getSiblingFile (target.getFileName() + ".damaged");
+        EXPECT_FALSE (target.exists());
+        EXPECT_EQ (damaged.getSize(), target == huge ? 100 * 1024 * 1024 : deep.getNumBytesAsUTF8()) << "set aside whole";
+    }
+}
+
+// A file that is there but cannot be read is not taken for a missing one: it is set aside whole, so the
+// next save cannot replace it.
+TEST_P (ArchiveFileSafety, AFileThatCannotBeOpenedIsSetAsideNotTakenForMissing)
+{
+    ASSERT_TRUE (saveFirst());
+    const auto copy = folder.getFile().getChildFile ("before");
+    ASSERT_TRUE (file.copyFileTo (copy));
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+    ASSERT_EQ (::chmod (folder.getFile().getFullPathName().toRawUTF8(), 0777), 0);   // the loader may rename in it
+
+    // The loader runs as another user, who must reach the folder through the test's private ones.
+    std::vector<std::pair<std::string, mode_t>> opened;
+    for (auto dir = folder.getFile().getParentDirectory(); dir != dir.getParentDirectory(); dir = dir.getParentDirectory())
+    {
+        struct stat st {};
+        const auto path = dir.getFullPathName().toStdString();
+        if (::stat (path.c_str(), &st) == 0 && (st.st_mode & S_IXOTH) == 0 && ::chmod (path.c_str(), st.st_mode | S_IXOTH) == 0)
+            opened.emplace_back (path, st.st_mode & 07777);
+    }
+    const int unreadable = waitFor (startSaver (GetParam(), file, "load", { "--without-root" }));
+    const bool setAside = ! file.exists();
+    const auto damaged = file.getSiblingFile (file.getFileName() + ".damaged");
+    const bool keptWhole = runTool ({ "cmp", copy.getFullPathName(), damaged.getFullPathName() }).exitCode == 0;
+
+    // A file that is not there is only missing.
+    damaged.deleteFile();
+    const int missing = waitFor (startSaver (GetParam(), file, "load", { "--without-root" }));
+    for (const auto& [path, mode] : opened)
+        ::chmod (path.c_str(), mode);
+
+    EXPECT_EQ (unreadable, 1);
+    EXPECT_TRUE (setAside);
+    EXPECT_TRUE (keptWhole);
+    EXPECT_EQ (missing, 1);
+    EXPECT_FALSE (damaged.exists());
+    EXPECT_FALSE (file.exists());
+}
+
+// Text that is not strict UTF-8 would overrun the buffers of the strings it becomes; a number that
+// does not parse whole as its type would load as some other number.
+TEST_P (ArchiveFileSafety, TextsAndNumbersThatDoNotParseWholeFailTheLoad)
+{
+    ASSERT_TRUE (saveFirst());
+    const auto saved = file.loadFileAsString();
+    LogCapture quiet;
+
+    // Byte sequences in place of a text, written past the XML parser, which takes any bytes.
+    const auto marked = editXml (saved, [] (juce::XmlElement& root) {
+        auto* e = elementAt (root, GetParam().textPath);
+        ASSERT_NE (e, nullptr);
+        e->deleteAllChildElements();
+        e->addTextElement ("@MARK@");
+    }).toStdString();
+    ASSERT_NE (marked.find ("@MARK@"), std::string::npos);
+
+    struct TextCase
+    {
+        const char* label;
+        std::string bytes;
+        bool loads;
+    };
+    const TextCase texts[] = {
+        { "two-byte and four-byte forms", "Caf\xc3\xa9 \xf0\x9f\x8e\x99", true },
+        { "overlong slash in three bytes", "a\xe0\x80\xaf" "b", false },
+        { "overlong slash in two bytes", "..\xc0\xaf..", false },
+        { "lone continuation byte", "a\x80", false },
+        { "surrogate", "\xed\xa0\x80", false },
+        { "cut short", "a\xe2\x82", false },
+        { "above the last scalar value", "\xf4\x90\x80\x80", false },
+    };
+    for (const auto& c : texts)
+    {
+        SCOPED_TRACE (c.label);
+        auto bytes = marked;
+        bytes.replace (bytes.find ("@MARK@"), 6, c.bytes);
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_EQ (GetParam().loadWhich (file), c.loads ? 1 : 0);
+        file.getSiblingFile (file.getFileName() + ".damaged").deleteFile();
+    }
+
+    for (const auto& c : numberCases (GetParam().name))
+    {
+        SCOPED_TRACE (std::string (c.path) + " = \"" + c.text + "\"");
+        const auto edited = editXml (saved, [&c] (juce::XmlElement& root) {
+            auto* e = elementAt (root, c.path);
+            ASSERT_NE (e, nullptr);
+            e->deleteAllChildElements();
+            e->addTextElement (c.text);
+        });
+        ASSERT_TRUE (file.replaceWithText (edited));
+        const int which = GetParam().loadWhich (file);
+        EXPECT_EQ (which != 0, c.loads) << "loaded " << which;
+        file.getSiblingFile (file.getFileName() + ".damaged").deleteFile();
     }
 }
 

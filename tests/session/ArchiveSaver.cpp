@@ -1,6 +1,7 @@
 // A child process for the save-safety tests: saves one of the program's archive files, once or in a
 // loop, optionally under a file-size limit (so a write fails part-way) or without root's rights.
 // Exit status 0 when every save reported success, 1 when one reported failure, 2 on bad arguments.
+// Mode "load" loads the file instead: 0 when it loaded, 1 when it did not.
 #include "ArchiveTestFiles.h"
 
 #include <session/RecordingMetaFile.h>
@@ -8,6 +9,7 @@
 #include <session/SmartPadsFile.h>
 
 #include <csignal>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -37,6 +39,23 @@ bool save (const std::string& kind, const std::string& path, bool second)
     item.name = second ? juce::String ("second, with a longer name than the first") : juce::String ("first");
     return saveRecordingMeta (item, juce::String (path));
 }
+
+/** Whether the file loads as its kind. */
+bool load (const std::string& kind, const std::string& path)
+{
+    if (kind == "session")
+    {
+        SessionData data;
+        return loadSessionData (data, path);
+    }
+    if (kind == "pads")
+    {
+        auto pads = std::make_unique<SmartPadDataArray>();
+        return loadSmartPads (*pads, path);
+    }
+    PodcastsContent::Item item;
+    return loadRecordingMeta (item, juce::String (path));
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -62,6 +81,9 @@ int main (int argc, char** argv)
                 return 2;
         }
     }
+
+    if (mode == "load")
+        return load (kind, path) ? 0 : 1;
 
     if (mode == "loop")
     {

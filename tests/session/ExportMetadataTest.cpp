@@ -202,3 +202,61 @@ TEST (ExportMetadata, IXMLTimestampsAndTheTrimShift)
         EXPECT_EQ (out["bwav time reference"], juce::String ((juce::int64) day - 100));
     }
 }
+
+// A source's texts become strings that the export converts and writes again: any that is not strict
+// UTF-8 makes the source's metadata unreadable, as a damaged chunk does.
+TEST (ExportMetadata, SourceTextsThatAreNotStrictUtf8AreRefused)
+{
+    TemporaryFolder folder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    /** The file with the first "@MARK@" in its bytes replaced by six others. */
+    const auto patched = [] (const juce::File& file, const std::string& six) {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        const auto at = text.find ("@MARK@");
+        EXPECT_NE (at, std::string::npos);
+        if (at != std::string::npos)
+            text.replace (at, 6, six);
+        EXPECT_TRUE (file.replaceWithData (text.data(), text.size()));
+        return file;
+    };
+
+    struct Case
+    {
+        const char* label;
+        bool inIXML;       // the mark stands in the iXML chunk, else in the broadcast description
+        std::string six;
+        bool reads;
+    };
+    const Case cases[] = {
+        { "plain text in the description", false, "plain.", true },
+        { "two-byte forms in the description", false, "\xc3\xa9\xc3\xa9\xc3\xa9", true },
+        { "an overlong slash in the description", false, "a\xe0\x80\xaf" "bc", false },
+        { "a surrogate in the description", false, "\xed\xa0\x80xyz", false },
+        { "a lone continuation byte in the description", false, "abcde\x80", false },
+        { "plain text in the iXML", true, "plain.", true },
+        { "an overlong slash in the iXML", true, "..\xc0\xaf.." , false },
+    };
+
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto meta = juce::WavAudioFormat::createBWAVMetadata (c.inIXML ? "desc" : "@MARK@ desc", "me", "ref",
+                                                              juce::Time (2020, 1, 2, 3, 4), 100, "A=PCM");
+        const auto file = writeSource (folder.file ("s" + juce::String (n++) + ".wav"), 1000, meta);
+        if (c.inIXML)
+        {
+            ASSERT_TRUE (writeIXMLChunk (file.getFullPathName(), "<BWFXML><NOTE>@MARK@</NOTE></BWFXML>"));
+        }
+        patched (file, c.six);
+
+        EXPECT_EQ (isWaveSafeForFrameworkReader (file), c.reads || ! c.inIXML);
+        juce::StringPairArray out;
+        EXPECT_EQ (readSourceMetadata (file.getFullPathName(), out, formats), c.reads);
+        EXPECT_EQ (out.size() > 0, c.reads);
+    }
+}

@@ -1,5 +1,6 @@
 #include "MixoraSessionRig.h"
 
+#include <session/ProductFolders.h>
 #include <session/SessionFile.h>
 
 #include <support/ToolResult.h>
@@ -175,9 +176,14 @@ TEST (MixoraSessionPersistence, AListenMixOfAMissingDeviceIsSavedAsTheFirstDevic
 TEST (MixoraSessionPersistence, NoFileIsWrittenBeforeTheOwnerNamesIt)
 {
     MixoraSessionRig r;
+    const auto before = r.home.getHome().findChildFiles (juce::File::findFiles, true, "*");
     r.plug (0x10, micKind, micProduct);   // announces the channels, which asks for a save
+    r.s().addChannel (MixoraSession::virtualUid (8));
     EXPECT_FALSE (r.s().writeSessionFile());
-    EXPECT_EQ (r.home.getHome().findChildFiles (juce::File::findFiles, true, "*.xml").size(), 0);
+
+    // Not the session file where the program keeps it, nor any other file anywhere in the home.
+    EXPECT_FALSE (sessionFilePath().exists());
+    EXPECT_EQ (r.home.getHome().findChildFiles (juce::File::findFiles, true, "*"), before);
 }
 
 TEST (MixoraSessionPersistence, TheDefaultSessionTakesThreeSourcesTheConsolePairsAndFourVirtualChannels)
@@ -280,7 +286,7 @@ TEST (MixoraSessionPersistence, ValuesFromTheFileAreBoundedBeforeUse)
     EXPECT_TRUE (r.s().virtualChannels[0].uid.get().hasNoDevice());
     EXPECT_EQ (r.s().virtualChannels[1].uid.get(), MixoraSession::virtualUid (8));
     EXPECT_FLOAT_EQ (r.s().virtualChannels[1].inputLevelDB.get(), -24.0f);
-    EXPECT_EQ (r.s().numTotalRecordings.get(), INT_MAX);
+    EXPECT_EQ (r.s().numTotalRecordings.get(), 0xFFFFFFFFu) << "the counter is unsigned in the file and in the session";
 
     // The mixer gets the clamped sends; a new channel gets the next position.
     EXPECT_FLOAT_EQ (r.strip (0, 0).level.get(), gainOf (-60.0f));

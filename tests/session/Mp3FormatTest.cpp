@@ -344,6 +344,24 @@ TEST (Mp3SeekTableFile, LoaderTakesOnlyAVersionAndATableOfUnsignedIntegers)
     EXPECT_TRUE (talmir::loadSeekTable (table, file));
     EXPECT_EQ (table, (talmir::SeekTable { 10, 20, 4000000000u }));
 
+    // Members in another order, members nobody reads, any spacing: the same table.
+    struct Good { const char* name; const char* text; talmir::SeekTable expected; };
+    const Good good[] = {
+        { "members reversed", "{\"table\":[1,2],\"version\":0}", { 1, 2 } },
+        { "an unknown member", "{ \"version\": 3, \"note\": \"by hand\", \"checked\": true, \"table\": [ 4294967295 ] }",
+          { 4294967295u } },
+        { "an empty table", " \t\r\n{ \"version\" : -1 , \"table\" : [ ] }\n", {} },
+        { "escapes in a member name", "{ \"vers\\u0069on\": 0, \"table\": [ 0 ] }", { 0 } },
+    };
+    for (const auto& c : good)
+    {
+        SCOPED_TRACE (c.name);
+        table = { 7 };
+        file.replaceWithText (c.text);
+        EXPECT_TRUE (talmir::loadSeekTable (table, file));
+        EXPECT_EQ (table, c.expected);
+    }
+
     struct Case { const char* name; const char* text; };
     const Case cases[] = {
         { "negative", "{ \"version\": 0, \"table\": [ 5, -1 ] }" },
@@ -354,6 +372,16 @@ TEST (Mp3SeekTableFile, LoaderTakesOnlyAVersionAndATableOfUnsignedIntegers)
         { "not json", "table" },
         { "exponent", "{ \"version\": 0, \"table\": [ 1e3 ] }" },
         { "zero with a large exponent", "{ \"version\": 0E99, \"table\": [ 1 ] }" },
+        { "zero with many fraction digits", "{ \"version\": 0, \"table\": [ 0.00000000000000000000000 ] }" },
+        { "a version with many fraction digits", "{ \"version\": 0.000000000000000000000000000000, \"table\": [ 1 ] }" },
+        { "leading zero", "{ \"version\": 0, \"table\": [ 017 ] }" },
+        { "version out of range", "{ \"version\": 2147483648, \"table\": [ 1 ] }" },
+        { "a table of texts", "{ \"version\": 0, \"table\": [ \"1\" ] }" },
+        { "a table that is an object", "{ \"version\": 0, \"table\": { \"a\": 1 } }" },
+        { "trailing comma", "{ \"version\": 0, \"table\": [ 1, ] }" },
+        { "something after the object", "{ \"version\": 0, \"table\": [ 1 ] } x" },
+        { "an array at the top", "[ 0, [ 1 ] ]" },
+        { "cut short", "{ \"version\": 0, \"table\": [ 1" },
     };
 
     for (const auto& c : cases)

@@ -49,7 +49,7 @@ protected:
     juce::File recordings { home.getHome().getChildFile ("Recordings") };
     juce::AudioFormatManager formats;
     juce::TimeSliceThread thread { "Mixora background" };
-    LocalProperty<int> totalRecordings { 13 };
+    LocalProperty<std::uint32_t> totalRecordings { 13 };
     FreedesktopTrash trash;
 };
 
@@ -90,7 +90,7 @@ TEST_F (PodcastsContentTest, NewTakesGetNumbersColoursAndAMetaFile)
     EXPECT_EQ (byUid[13].path, stereoMix (first).getFullPathName());
     EXPECT_EQ (byUid[14].colour, 0xFFFFB800u);
     EXPECT_TRUE (byUid[14].multichannel);
-    EXPECT_EQ (totalRecordings.get(), 13) << "the session's counter is only read";
+    EXPECT_EQ (totalRecordings.get(), 13u) << "the session's counter is only read";
     EXPECT_GE (content.getRecording (0).creation, content.getRecording (1).creation) << "newest first";
     EXPECT_EQ (content.getRecordingFiles (content.getRecording (0).uid == 14 ? 0 : 1).size(), 3);
     EXPECT_EQ (content.getRecording (5).uid, 0u);

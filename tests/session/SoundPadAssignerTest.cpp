@@ -325,15 +325,24 @@ TEST_F (SoundPadAssignerTest, DestroyedInTheMiddleOfAJob)
         for (int i = 0; i < 20; ++i)
             ASSERT_TRUE (out.write (block.get(), 1 << 20));
     }
+    const auto destination = sounds.file ("1/Sound/big.raw");
 
     assigner->targetPad.set (0);
     assigner->assignFile (big.getFullPathName());
     ASSERT_TRUE (runMessageLoopUntil ([this] { return assigner->progress.get() > 0.0; }));
+    ASSERT_TRUE (destination.existsAsFile()) << "the copy is under way";
 
-    // The calls it posted find no assigner.
+    // The partial copy goes with the assigner; the calls it posted find no assigner.
     assigner.reset();
+    EXPECT_FALSE (destination.exists());
     runMessageLoopFor (50);
-    EXPECT_TRUE (finishedStates.empty());
     EXPECT_TRUE (pads.getPad (0).soundPath.get().isEmpty());
+
+    // The next run's assigner makes the same assignment whole.
+    assigner = std::make_unique<SoundPadAssigner> (pads, formats, sounds.get(), thread, nullptr);
+    finishedConnection = assigner->finished.connect ([this] (State s) { finishedStates.push_back (s); });
+    EXPECT_EQ (assign (0, big.getFullPathName()), (int) State::finished);
+    EXPECT_TRUE (destination.hasIdenticalContentTo (big));
+    EXPECT_EQ (pads.getPad (0).soundPath.get(), destination.getFullPathName());
     big.deleteFile();
 }

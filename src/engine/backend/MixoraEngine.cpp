@@ -234,6 +234,7 @@ MixoraEngine::~MixoraEngine()
 {
     trace ("save state");
     saveState();
+    padsAutoSave.reset();
 
     usbHostProperty->removeListener (this);
     connections.clear();
@@ -350,11 +351,11 @@ void MixoraEngine::saveState()
     savePadsFile();
 }
 
-void MixoraEngine::savePadsFile()
+bool MixoraEngine::savePadsFile()
 {
     // The pads file is written only while the pads are played here; a console keeps its own.
-    if (smartPads->sessionUid.get().isValid())
-        return;
+    if (smartPads->sessionUid.get().isValid() || ! padsFileWritable)
+        return false;
 
     const auto padsFile = padsFilePath();
     if (! padsFile.getParentDirectory().isDirectory())
@@ -363,36 +364,75 @@ void MixoraEngine::savePadsFile()
     auto data = std::make_unique<SmartPadDataArray>();
     smartPads->toData (*data);
     if (! saveSmartPads (*data, padsFile.getFullPathName().toStdString()))
+    {
         juce::Logger::writeToLog ("The pads file could not be written: " + padsFile.getFullPathName());
+        return false;
+    }
+
+    if (padsAutoSave != nullptr)
+        padsAutoSave->written (*data);
+    return true;
 }
 
 bool MixoraEngine::readPadsFile()
 {
     // Read into records of their own: a file that does not load leaves the pads as they are (the
-    // reader keeps a copy of it beside it).
+    // reader sets it aside).
+    const auto padsFile = padsFilePath();
     auto data = std::make_unique<SmartPadDataArray>();
-    if (! loadSmartPads (*data, padsFilePath().getFullPathName().toStdString()))
+    if (! loadSmartPads (*data, padsFile.getFullPathName().toStdString()))
+    {
+        if (padsFile.exists() && padsFileWritable)
+        {
+            padsFileWritable = false;
+            juce::Logger::writeToLog ("The pads file " + padsFile.getFullPathName()
+                                      + " did not load and could not be set aside: it is not written this run");
+        }
         return false;
+    }
 
     smartPads->fromData (*data);
+    if (padsAutoSave != nullptr)
+        padsAutoSave->written (*data);
     return true;
 }
 
 void MixoraEngine::loadState()
 {
-    // A session file that does not load leaves the constructed channels; the reader has kept a copy
-    // of it. Until it has been read nothing may write it.
+    // A session file that does not load leaves the constructed channels; the reader has set it aside.
+    // Until it has been read nothing may write it, and when it is still in its place (it could not be
+    // set aside) nothing writes it this run.
     const auto sessionFile = sessionFilePath();
     SessionData data;
     if (loadSessionData (data, sessionFile.getFullPathName().toStdString()))
+    {
         session->loadFrom (data, true);
-    session->setSessionFile (sessionFile);
+        session->setSessionFile (sessionFile);
+    }
+    else if (sessionFile.exists())
+    {
+        juce::Logger::writeToLog ("The session file " + sessionFile.getFullPathName()
+                                  + " did not load and could not be set aside: it is not written this run");
+    }
+    else
+    {
+        session->setSessionFile (sessionFile);
+    }
 
-    // The pads file is read whatever became of the session file, and the built-in sounds go on the
-    // pads only when it is missing or unreadable: a session file that is missing or rejected must not
-    // cost the user their pads.
+    // The pads file is read whatever became of the session file. Only a missing one is a first start
+    // that gets the built-in sounds, which replace the first pads' folders: a file that did not load
+    // still named sounds in them.
+    const auto padsFile = padsFilePath();
+    const bool padsFileThere = padsFile.exists();
     if (! readPadsFile())
-        defaultSoundsAssigner->assignDefaultSounds();
+    {
+        if (! padsFileThere)
+            defaultSoundsAssigner->assignDefaultSounds();
+        else
+            savePadsFile();   // the empty pads in its place: the next start is no first start either
+    }
+
+    padsAutoSave = std::make_unique<PadsAutoSave> (*smartPads, [this] { return savePadsFile(); });
 }
 
 MixoraEngine::PadsSource MixoraEngine::findPadsSource (const std::vector<BaseSessionInfo::UID>& activeUids,
@@ -423,10 +463,15 @@ void MixoraEngine::updatePadsSource()
     const auto source = findPadsSource (deviceSession->getActiveDeviceUids(),
                                         [this] (int id) { return hidDevices->getDeviceInfo (id); });
 
+    const bool local = ! source.uid.isValid();
+
+    // The console's pads replace the local ones: the local edits reach the pads file first.
+    if (wasLocal && ! local)
+        savePadsFile();
+
     storeIfDifferent (smartPads->sessionUid, source.uid);
     storeIfDifferent (smartPads->range, source.range);
 
-    const bool local = ! source.uid.isValid();
     storeIfDifferent (soundPads->enabled, local);
     storeIfDifferent (effectsPads->enabled, local);
 

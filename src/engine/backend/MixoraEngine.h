@@ -29,6 +29,7 @@
 #include <session/MixoraSession.h>
 #include <session/MixoraSmartPads.h>
 #include <session/MultiTrackRecorder.h>
+#include <session/PadsAutoSave.h>
 #include <session/PodcastsContent.h>
 #include <session/SoundPadAssigner.h>
 #include <session/SoundPads.h>
@@ -100,8 +101,10 @@ public:
     /** Writes the session file, and the pads file while the pads are local. */
     void saveState();
     /** Applies the session file when it loads (else the session keeps its constructed channels),
-        then from now on lets the session write it; reads the pads file whatever the session file
-        did, or puts the built-in sounds on the pads when it is missing or unreadable. */
+        then from now on lets the session write it, unless a file that did not load is still in its
+        place (it could not be set aside); reads the pads file whatever the session file did. Only a
+        missing pads file gets the built-in sounds: one that did not load leaves the pads empty and
+        every pad folder as it was. From then on the pads file follows the pads' edits. */
     void loadState();
     /** Serves the pads here or from the streaming console among the session's active devices. */
     void updatePadsSource();
@@ -168,10 +171,11 @@ private:
     void outputDeviceChanged (const juce::String& name);
     void recordingsFolderChanged (const juce::String& path);
     void channelsChanged();
-    /** The pads file into the pads; false (the pads as they were) when it is missing or does not load. */
+    /** The pads file into the pads; false (the pads as they were) when it is missing or does not load.
+        A file that did not load and is still in its place is not written again this run. */
     bool readPadsFile();
-    /** Writes the pads file while the pads are local; a console keeps its own. */
-    void savePadsFile();
+    /** Writes the pads file while the pads are local (a console keeps its own); false when it did not. */
+    bool savePadsFile();
 
     ApplicationSettings& settings;
     LocalProperty<bool>& isSuspended;
@@ -221,6 +225,10 @@ private:
     std::unique_ptr<AggregateDevice> aggregateDevice;
     std::uint32_t statusFlags = 0;
     std::unique_ptr<SyncProperty<int>> usbHostProperty;
+    /** Writes the pads file soon after the pads change, from the load on. */
+    std::unique_ptr<PadsAutoSave> padsAutoSave;
+    /** False once a pads file that did not load could not be set aside: writing would replace it. */
+    bool padsFileWritable = true;
 
     std::vector<sigslot::scoped_connection> connections;
 

@@ -2,6 +2,8 @@
 
 #include "HidReportDescriptor.h"
 
+#include <sync/StrictUtf8.h>
+
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
@@ -40,6 +42,23 @@ std::optional<std::string> readAttribute (const fs::path& file)
         while (! text->empty() && (text->back() == '\n' || text->back() == '\r'))
             text->pop_back();
     return text;
+}
+
+/** The lines of a sysfs text that are strict UTF-8. The device's own name and serial stand in it as
+    the device wrote them; a line that is not strict UTF-8 is left out, never made a string. */
+juce::StringArray strictLines (const std::string& text)
+{
+    juce::StringArray lines;
+    for (std::size_t start = 0; start < text.size();)
+    {
+        auto end = text.find ('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (const auto line = StrictUtf8::toString (text.data() + start, end - start))
+            lines.add (line->trimCharactersAtEnd ("\r"));
+        start = end + 1;
+    }
+    return lines;
 }
 
 std::optional<unsigned long> parseHex (const std::string& text)
@@ -188,7 +207,7 @@ std::optional<HidInterfaceInfo> LinuxHidSystem::describe (const fs::path& hidraw
 
     bool haveId = false;
     juce::String uniq;
-    for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (uevent->data(), static_cast<int> (uevent->size()))))
+    for (const auto& line : strictLines (*uevent))
     {
         if (line.startsWith ("HID_ID="))
         {
@@ -240,7 +259,7 @@ std::optional<HidInterfaceInfo> LinuxHidSystem::describe (const fs::path& hidraw
 
         if (info.serialNumber.isEmpty())
             if (auto serial = readAttribute (usbDevice / "serial"))
-                info.serialNumber = juce::String::fromUTF8 (serial->data(), static_cast<int> (serial->size()));
+                info.serialNumber = StrictUtf8::toString (serial->data(), serial->size()).value_or (juce::String());
 
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator (usbDevice, ec))

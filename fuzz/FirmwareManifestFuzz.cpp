@@ -3,6 +3,7 @@
 // the text claims. The first byte chooses the channel flags and whether the source is online.
 #include <firmware/catalogue/FirmwareDataOTA.h>
 #include <sync/BoundedJson.h>
+#include <sync/ValidatedText.h>
 
 #include <cstdint>
 
@@ -13,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size == 0)
         return 0;
 
+    // As the program reads a manifest: only well-formed text goes on.
     const auto flags = data[0];
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), static_cast<int> (size - 1));
+    const auto valid = validUtf8Text (data + 1, size - 1);
+    if (! valid)
+        return 0;
+    const auto& text = *valid;
 
     juce::var parsed;
     parseBoundedJson (text, parsed);

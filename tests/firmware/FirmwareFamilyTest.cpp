@@ -133,6 +133,7 @@ TEST (FirmwareFamily, EachFamilyCheckAcceptsItsFormAndRefusesTheRest)
         { "ZIP with a link", zip, makeZip ({ { "rx.hex", "/etc/passwd", 11, 0xA1FF0000u } }), false },
         { "ZIP reaching outside its folder", zip, makeZip ({ { "../rx.hex", "data", 4 } }), false },
         { "ZIP with an absolute path", zip, makeZip ({ { "/tmp/rx.hex", "data", 4 } }), false },
+        { "ZIP with a name that is no text", zip, makeZip ({ { "rx\xc3.hex\xe2", "data", 4 } }), false },
         { "ZIP that is a raw image", zip, rawImage (4096), false },
         { "console image", console, gzipOf ("a tar archive"), true },
         { "console file that is no gzip", console, rawImage (4096), false },

@@ -40,6 +40,14 @@ TEST_F (ManifestDownloadTest, OversizedBodyIsRefused)
     EXPECT_EQ (downloadManifest ("/big.json"), "");
 }
 
+TEST_F (ManifestDownloadTest, ABodyThatIsNoTextIsRefused)
+{
+    const char body[] = "{\"a\": \"\xc3\"}";
+    ASSERT_TRUE (server.getRoot().getChildFile ("broken.json").replaceWithData (body, sizeof (body) - 1));
+
+    EXPECT_EQ (downloadManifest ("/broken.json"), "");
+}
+
 TEST_F (ManifestDownloadTest, ServerDownFailsWithinTheTimeOut)
 {
     server.stop();

@@ -41,6 +41,28 @@ TEST (BoundedJson, TextsNestedPastTheBoundAreInvalidWithoutBeingParsed)
     EXPECT_TRUE (result.isVoid());
 
     EXPECT_FALSE (parseBoundedJson ("{\"a\": ", result));
+
+    // Digits the parser reads into integers: 18 before the point, 9 in the exponent.
+    const struct
+    {
+        const char* text;
+        bool valid;
+    } numbers[] = {
+        { "[999999999999999999]", true },
+        { "[-999999999999999999]", true },
+        { "[9999999999999999999]", false },
+        { "[-9999999999999999999]", false },
+        { "[99999999999999999999.5]", false },          // read as an integer up to the point
+        { "[0.99999999999999999999]", true },           // the fraction is read as a double
+        { "[1e+999999999]", true },                     // nine exponent digits fit in an int
+        { "[1e+9999999999]", false },                   // ten may not
+        { "[\"99999999999999999999\"]", true },         // a string, not a number
+    };
+    for (const auto& n : numbers)
+    {
+        SCOPED_TRACE (n.text);
+        EXPECT_EQ (parseBoundedJson (n.text, result), n.valid);
+    }
     EXPECT_TRUE (parseBoundedJson ("{\"a\": {\"b\": \"c\"}}", result));
     EXPECT_EQ (result["a"]["b"].toString(), "c");
 }

@@ -1,5 +1,7 @@
 #include "EmbeddedFirmware.h"
 
+#include <sync/ValidatedText.h>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -114,7 +116,7 @@ void useEmbeddedFirmwareImages (const EmbeddedFirmwareImageSet& images)
         return;
 
     // "<file name> <version>" per line; lines of any other form are skipped.
-    const auto text = juce::String::fromUTF8 (block.data, block.size);
+    const auto text = validUtf8Text (block.data, static_cast<std::size_t> (block.size)).value_or (juce::String());
     for (const auto& line : juce::StringArray::fromLines (text))
     {
         const auto name = line.upToFirstOccurrenceOf (" ", false, false).trim();

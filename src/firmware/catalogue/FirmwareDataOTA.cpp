@@ -8,6 +8,7 @@
 #include <sync/BoundedJson.h>
 #include <sync/StringConstants.h>
 #include <sync/ThreadStop.h>
+#include <sync/ValidatedText.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -86,9 +87,10 @@ enum JobState
 // digest file can be.
 juce::String readDigestText (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > FirmwareDataOTA::maxDigestBytes)
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || file.getSize() > FirmwareDataOTA::maxDigestBytes || ! file.loadFileAsData (bytes))
         return {};
-    return file.loadFileAsString();
+    return validUtf8Text (bytes.getData(), bytes.getSize()).value_or (juce::String());
 }
 
 bool archiveMatchesDigest (const juce::File& digestFile, const juce::File& archiveFile)

@@ -1,9 +1,12 @@
 #include "FirmwareFamily.h"
 
+#include <sync/ValidatedText.h>
+
 #include <BuildSettings.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 
 namespace
@@ -55,6 +58,12 @@ bool startsWith (const std::uint8_t* bytes, std::initializer_list<std::uint8_t> 
 
 bool isPlainRelativePath (const juce::String& name)
 {
+    // The archive's names are taken as bytes: one that is no well-formed text is refused before any
+    // string function steps through it.
+    const auto* raw = name.toRawUTF8();
+    if (! validUtf8Text (raw, std::strlen (raw)).has_value())
+        return false;
+
     if (name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('\\') || name.containsChar (0))
         return false;
 

@@ -1,5 +1,7 @@
 #include "ManifestDownload.h"
 
+#include <sync/ValidatedText.h>
+
 #include <BuildSettings.h>
 
 #include <optional>
@@ -66,5 +68,6 @@ juce::String downloadManifest (const juce::String& manifestPath)
     if (body.writeFromInputStream (*stream, maxManifestBytes + 1) > maxManifestBytes)
         return {};
 
-    return body.toUTF8();
+    // Neither is a body that is no well-formed text.
+    return validUtf8Text (body.getData(), body.getDataSize()).value_or (juce::String());
 }

@@ -5,7 +5,7 @@
 /** Fetches one manifest from the update service: a blocking GET of the service's address for
     manifestPath, with a 1000 ms connection time-out and no redirect. The body text when the status is
     200, else an empty string; with no update host configured nothing is fetched. Bodies larger than
-    maxManifestBytes count as failures. Over https the service's certificate is checked (libcurl's
+    maxManifestBytes, and bodies that are no well-formed UTF-8, count as failures. Over https the service's certificate is checked (libcurl's
     default, which nothing here turns off): a service that fails the check gives an empty string. */
 juce::String downloadManifest (const juce::String& manifestPath);
 

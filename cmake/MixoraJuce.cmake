@@ -1,7 +1,7 @@
 # The JUCE modules, compiled once into one static library (mixora_juce_modules), and exposed to our
 # code in parts. A library links the part whose headers it may include, and sees no other module's
 # headers, so the model, device and engine libraries cannot include a GUI header:
-#   mixora_juce_core      juce_core, juce_events, juce_data_structures
+#   mixora_juce_core      juce_core, juce_events, juce_data_structures, juce_cryptography (digests)
 #   mixora_juce_graphics  the core part and juce_graphics (colours, images, fonts; no components)
 #   mixora_juce_audio     the core part and juce_audio_basics, juce_audio_devices, juce_audio_formats, juce_dsp
 #   mixora_juce_gui       all of the above and juce_gui_basics, juce_gui_extra, juce_opengl,
@@ -11,7 +11,7 @@
 pkg_check_modules(MIXORA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 pkg_check_modules(MIXORA_CURL REQUIRED IMPORTED_TARGET libcurl)
 
-set(MIXORA_JUCE_CORE_MODULES juce_core juce_events juce_data_structures)
+set(MIXORA_JUCE_CORE_MODULES juce_core juce_events juce_data_structures juce_cryptography)
 set(MIXORA_JUCE_GRAPHICS_MODULES juce_graphics)
 set(MIXORA_JUCE_AUDIO_MODULES juce_audio_basics juce_audio_devices juce_audio_formats juce_dsp)
 set(MIXORA_JUCE_GUI_MODULES juce_gui_basics juce_gui_extra juce_opengl juce_audio_processors juce_audio_utils)

@@ -12,6 +12,7 @@
 #include <engine/backend/MixoraEngine.h>
 #include <firmware/CoheraAppUpdater.h>
 #include <firmware/catalogue/DeviceCatalogue.h>
+#include <firmware/catalogue/EmbeddedFirmware.h>
 #include <firmware/catalogue/FirmwareDataOTA.h>
 #include <firmware/catalogue/ManifestDownload.h>
 #include <platform/hid/LinuxHidSystem.h>
@@ -21,6 +22,8 @@
 #include <sync/StringConstants.h>
 #include <ui/main/MainComponent.h>
 #include <ui/widgets/TalmirLookAndFeel.h>
+
+#include <ProgramFirmwareImages.h>
 
 namespace
 {
@@ -139,8 +142,9 @@ void MixoraApplication::initialise (const juce::String&)
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
     trace ("initialise: manifests");
-    const juce::String manifests[] = { downloadManifest (Consts::devicesManifestPath), downloadManifest (Consts::appManifestPath),
-                                       downloadManifest (Consts::consoleManifestPath) };
+    const juce::String manifests[] = { downloadManifest (Consts::devicesManifestPath),
+                                       downloadManifest (Consts::dravelQueltManifestPath),
+                                       downloadManifest (Consts::dravelAmbrinManifestPath) };
 
     trace ("initialise: application updater");
     auto updater = std::make_unique<CoheraAppUpdater> (manifests[0], appManifestKey);
@@ -153,6 +157,9 @@ void MixoraApplication::initialise (const juce::String&)
     appUpdater = std::move (updater);
 
     trace ("initialise: firmware data");
+    // The program's own built-in images (none unless the build was given a folder of them).
+    useEmbeddedFirmwareImages ({ ProgramFirmwareImages::namedResourceList, ProgramFirmwareImages::originalFilenames,
+                                 ProgramFirmwareImages::namedResourceListSize, &ProgramFirmwareImages::getNamedResource });
     const bool online = settings->dontCheckManifest.get() ? false : appUpdater->isUpToDate();
     firmwareData = std::make_unique<FirmwareDataOTA> (online, manifests[0], manifests[1], manifests[2], false, false);
 

@@ -1,25 +1,14 @@
 #include "TalmirAppUpdater.h"
 
-#include <sync/ThreadStop.h>
-
+#include <firmware/catalogue/ManifestDownload.h>
+#include <sync/BoundedJson.h>
 #include <sync/StringConstants.h>
-
-namespace
-{
-/** "a.b.c" into its three bytes; missing or unreadable parts count 0. */
-FirmwareVersion parseVersion (const juce::String& text)
-{
-    juce::StringArray parts;
-    parts.addTokens (text.trim(), ".", "");
-    auto part = [&parts] (int i) { return static_cast<std::uint8_t> (juce::jlimit (0, 255, parts[i].getIntValue())); };
-    return { part (0), part (1), part (2) };
-}
-} // namespace
+#include <sync/ThreadStop.h>
 
 TalmirAppUpdater::TalmirAppUpdater (const juce::String& text, const juce::String& key)
     : manifestText (text), applicationKey (key)
 {
-    manifestVersion = parseVersion (findChannelEntry()["update-version"].toString());
+    manifestVersion = FirmwareVersion::fromString (findChannelEntry()[juce::Identifier (Consts::updateVersionKey)].toString());
 }
 
 TalmirAppUpdater::~TalmirAppUpdater()
@@ -32,11 +21,12 @@ juce::var TalmirAppUpdater::findChannelEntry() const
     if (manifestText.isEmpty())
         return {};
 
+    // The manifest comes from outside: nesting past the bound counts as no manifest.
     juce::var parsed;
-    if (juce::JSON::parse (manifestText, parsed).failed())
+    if (! parseBoundedJson (manifestText, parsed))
         return {};
 
-    return parsed[juce::Identifier (applicationKey)]["windows"]["main-version"];
+    return parsed[juce::Identifier (applicationKey)]["windows"][juce::Identifier (Consts::mainVersionKey)];
 }
 
 bool TalmirAppUpdater::isUpToDate() const
@@ -44,14 +34,14 @@ bool TalmirAppUpdater::isUpToDate() const
     if (manifestVersion == FirmwareVersion {})
         return false;
 
-    return parseVersion (runningVersion) >= manifestVersion;
+    return FirmwareVersion::fromString (runningVersion) >= manifestVersion;
 }
 
 void TalmirAppUpdater::updateDownloadUrl()
 {
     const auto entry = findChannelEntry();
     if (entry.isObject())
-        installerAddress = Consts::httpPrefix + entry["download-URL"].toString();
+        installerAddress = makeUpdateAddress (entry["download-URL"].toString());
 }
 
 void TalmirAppUpdater::startWorkerThread()

@@ -115,7 +115,7 @@ void MixoraSession::bindChannel (const ChannelUID& uid, int slot)
             onHeadphoneIndexChanged (slot);
         }
 
-        if ((kind == consoleKind || inRange (kind, 22, 31)) && slot != 6)
+        if ((kind == consoleKind || isUsbMicrophoneKind (kind)) && slot != 6)
             if (auto* processing = getProcessingRecord (uid))
             {
                 const int generation = devices.getProcessingGeneration (id);
@@ -155,21 +155,21 @@ void MixoraSession::bindChannel (const ChannelUID& uid, int slot)
                 }
             }
 
-        if (kind == 23 || kind == 28)
+        if (isPadKind (kind))
         {
             setDevicePad (uid, c.pad.get());
             if (c.product.get() == 26)
                 c.bindings.emplace_back (record->quarn.pad.changed.connect ([this, slot] (bool v) { mirrorDevicePad (v, slot); }));
         }
 
-        if (hasHighPass (kind))
+        if (isHighPassFilterKind (kind))
         {
             setDeviceHighPass (c.hpf.get(), slot);
             auto& filter = kind == DeviceKind::twoInputDevice && mask == 2 ? record->highPass2 : record->highPass;
             c.bindings.emplace_back (filter.changed.connect ([this, slot] (HighPassFiltrable v) { mirrorDeviceHighPass (v, slot); }));
         }
 
-        if (kind == 23 || kind == 26 || kind == 28)
+        if (isHighFrequencyBoostKind (kind))
         {
             setDeviceHfBoost (uid, c.hfBoost.get());
             const auto product = c.product.get();
@@ -366,7 +366,7 @@ void MixoraSession::setDeviceHfBoost (const ChannelUID& u, bool value)
 void MixoraSession::setDeviceHighPass (HighPassFiltrable value, int slot)
 {
     const auto u = deviceChannels[static_cast<size_t> (slot)].uid.get();
-    if (! hasHighPass (u.uid.kind))
+    if (! isHighPassFilterKind (u.uid.kind))
         return;
     if (auto* record = findRecord (u))
         (u.uid.kind == DeviceKind::twoInputDevice && u.inputChannelBitmap == 2 ? record->highPass2 : record->highPass).assign (value);
@@ -390,21 +390,21 @@ void MixoraSession::mirrorDevicePad (bool value, int slot)
         return;
     GuardScope guard (padGuard);
     auto& c = deviceChannels[static_cast<size_t> (slot)];
-    if (const int kind = c.uid.get().uid.kind; kind == 23 || kind == 28)
+    if (isPadKind (c.uid.get().uid.kind))
         c.pad.set (value);
 }
 
 void MixoraSession::mirrorDeviceHfBoost (bool value, int slot)
 {
     auto& c = deviceChannels[static_cast<size_t> (slot)];
-    if (const int kind = c.uid.get().uid.kind; kind == 23 || kind == 26 || kind == 28)
+    if (isHighFrequencyBoostKind (c.uid.get().uid.kind))
         c.hfBoost.set (value);
 }
 
 void MixoraSession::mirrorDeviceHighPass (HighPassFiltrable value, int slot)
 {
     auto& c = deviceChannels[static_cast<size_t> (slot)];
-    if (hasHighPass (c.uid.get().uid.kind))
+    if (isHighPassFilterKind (c.uid.get().uid.kind))
         c.hpf.set (value);
 }
 

@@ -59,7 +59,7 @@ void MixoraSession::connectDeviceSlot (int s)
     // The channel's processing blocks go to the device's record, which the device object sends.
     auto copyBlock = [this, s] (auto member, const auto& value) {
         const auto u = deviceChannels[static_cast<size_t> (s)].uid.get();
-        if (bulkUpdate || applyingEntry || isSoundPadPair (u) || ! (u.uid.kind == consoleKind || inRange (u.uid.kind, 22, 31)))
+        if (bulkUpdate || applyingEntry || isSoundPadPair (u) || ! (u.uid.kind == consoleKind || isUsbMicrophoneKind (u.uid.kind)))
             return;
         if (auto* record = getProcessingRecord (u))
             (record->*member).assign (value);

@@ -6,6 +6,7 @@
 #include "MixoraSession.h"
 
 #include <devices/session/DeviceKinds.h>
+#include <firmware/catalogue/DeviceKindRules.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,8 +31,6 @@ inline float deviceCeilingDB (int kind) noexcept { return kind == consoleKind ||
 
 /** Kinds whose own mute switch follows the stream send's mute. */
 inline bool hasMuteSwitch (int kind) noexcept { return kind == 24 || kind == 27 || kind == 29 || kind == 30; }
-
-inline bool hasHighPass (int kind) noexcept { return inRange (kind, 22, 28) || kind == 30 || kind == 31; }
 
 /** The console's channel group of an input mask, or -1. */
 inline int consoleGroup (std::uint32_t mask) noexcept

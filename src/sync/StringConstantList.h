@@ -6,17 +6,31 @@
 MIXORA_STRING_CONSTANT (programName, "TALMIR COHERA")
 MIXORA_STRING_CONSTANT (earlierProgramName, "Mixora")
 
+// The maker's folder, under which the settings file and the downloads are kept.
+MIXORA_STRING_CONSTANT (makerFolderName, "TALMIR")
+
 // Release channels of the firmware manifests.
 MIXORA_STRING_CONSTANT (testingVersionKey, "testing-version")
 MIXORA_STRING_CONSTANT (betaVersionKey, "beta-version")
 MIXORA_STRING_CONSTANT (mainVersionKey, "main-version")
 MIXORA_STRING_CONSTANT (closedBetaVersionKey, "closedbeta-version")
+MIXORA_STRING_CONSTANT (masterVersionKey, "master-version")
+MIXORA_STRING_CONSTANT (desktopMasterVersionKey, "desktop-master-version")
 
-// Update service: scheme prefix and the three manifest paths (the host is a build setting).
-MIXORA_STRING_CONSTANT (httpPrefix, "http://")
+// Keys of a manifest entry: version, archive address and digest address, of a device's firmware and
+// of a console's system image.
+MIXORA_STRING_CONSTANT (updateVersionKey, "update-version")
+MIXORA_STRING_CONSTANT (firmwareUrlKey, "firmware-URL")
+MIXORA_STRING_CONSTANT (firmwareDigestKey, "firmware-md5")
+MIXORA_STRING_CONSTANT (osVersionKey, "os-version")
+MIXORA_STRING_CONSTANT (osUrlKey, "os-URL")
+MIXORA_STRING_CONSTANT (osDigestKey, "os-md5")
+
+// Update service: the three manifest paths, fetched in this order (scheme and host are build
+// settings): the general one (devices and the application), then the two console families' own.
 MIXORA_STRING_CONSTANT (devicesManifestPath, "/talmir-devices-manifest.json")
-MIXORA_STRING_CONSTANT (appManifestPath, "/manifest.json")
-MIXORA_STRING_CONSTANT (consoleManifestPath, "/deckquelt-mini-manifest.json")
+MIXORA_STRING_CONSTANT (dravelQueltManifestPath, "/manifest.json")
+MIXORA_STRING_CONSTANT (dravelAmbrinManifestPath, "/deckquelt-mini-manifest.json")
 
 // Keys of the settings file.
 MIXORA_STRING_CONSTANT (outputDeviceKey, "OutputDevice")

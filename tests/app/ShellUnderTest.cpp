@@ -1,7 +1,8 @@
-// The program as the end-to-end tests run it: the same application, with the update host taken from
-// MIXORA_TEST_UPDATE_HOST, every start-up and shutdown step printed as "trace: <step>", and, when
-// MIXORA_TEST_PADS is set, a sound-pad channel, pad bank 2 and a line for each pad press and release;
-// with MIXORA_TEST_RESTART set, the first start-up asks for a restart in place, as the preferences do.
+// The program as the end-to-end tests run it: the same application, with the update service taken
+// from MIXORA_TEST_UPDATE_HOST (plain http on a local host), every start-up and shutdown step printed
+// as "trace: <step>", and, when MIXORA_TEST_PADS is set, a sound-pad channel, pad bank 2 and a line
+// for each pad press and release; with MIXORA_TEST_RESTART set, the first start-up asks for a restart
+// in place, as the preferences do.
 
 #include <app/ApplicationEntry.h>
 #include <app/MixoraApplication.h>
@@ -14,7 +15,7 @@
 int main (int argc, char* argv[])
 {
     if (const char* host = std::getenv ("MIXORA_TEST_UPDATE_HOST"))
-        setUpdateHostOverride (host);
+        setUpdateHostOverride ("http", host);
 
     MixoraApplication::setLifecycleTrace ([] (const juce::String& step) {
         std::printf ("trace: %s\n", step.toRawUTF8());

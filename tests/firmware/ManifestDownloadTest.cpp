@@ -14,10 +14,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (server.isRunning());
-        setUpdateHostOverride (server.getHost());
+        setUpdateHostOverride ("http", server.getHost());
     }
 
-    void TearDown() override { setUpdateHostOverride (""); }
+    void TearDown() override { setUpdateHostOverride ("http", ""); }
 
     testsupport::LocalHttpServer server;
 };
@@ -40,6 +40,14 @@ TEST_F (ManifestDownloadTest, OversizedBodyIsRefused)
     EXPECT_EQ (downloadManifest ("/big.json"), "");
 }
 
+TEST_F (ManifestDownloadTest, ABodyThatIsNoTextIsRefused)
+{
+    const char body[] = "{\"a\": \"\xc3\"}";
+    ASSERT_TRUE (server.getRoot().getChildFile ("broken.json").replaceWithData (body, sizeof (body) - 1));
+
+    EXPECT_EQ (downloadManifest ("/broken.json"), "");
+}
+
 TEST_F (ManifestDownloadTest, ServerDownFailsWithinTheTimeOut)
 {
     server.stop();
@@ -51,7 +59,7 @@ TEST_F (ManifestDownloadTest, ServerDownFailsWithinTheTimeOut)
 
 TEST (ManifestDownload, EmptyHostFetchesNothing)
 {
-    setUpdateHostOverride ("");
+    setUpdateHostOverride ("http", "");
     EXPECT_EQ (getUpdateHost(), "");
     EXPECT_EQ (downloadManifest ("/manifest.json"), "");
 }
@@ -76,6 +84,9 @@ TEST (AppUpdater, ReadsTheReleaseOfTheMainChannel)
         { "no manifest", "", {}, false },
         { "not JSON", "{oops", {}, false },
         { "no entry", "{\"other\": 1}", {}, false },
+        { "a release of two parts", manifest ("1.4"), {}, false },
+        // 2 MiB of nesting overflowed the parser's stack; now it counts as no manifest.
+        { "nested past the bound", juce::String::repeatedString ("[", 2 << 20) + juce::String::repeatedString ("]", 2 << 20), {}, false },
     };
 
     for (const auto& c : cases)
@@ -86,9 +97,12 @@ TEST (AppUpdater, ReadsTheReleaseOfTheMainChannel)
         EXPECT_EQ (updater.isUpToDate(), c.upToDate);
     }
 
+    // The installer comes from the service's scheme, https unless a test says otherwise.
+    setUpdateHostOverride ("https", "");
     CoheraAppUpdater updater (manifest ("1.3.48"), "talmir-cohera-manifest");
     updater.updateDownloadUrl();
-    EXPECT_EQ (updater.getInstallerAddress(), "http://example.invalid/CoheraInstaller.msi");
+    EXPECT_EQ (updater.getInstallerAddress(), "https://example.invalid/CoheraInstaller.msi");
+    setUpdateHostOverride ("http", "");
     updater.startWorkerThread();
     EXPECT_TRUE (updater.isWorkerThreadRunning());
 }

@@ -1,15 +1,36 @@
 #include "LocalHttpServer.h"
 
+#include "ToolResult.h"
+
 namespace testsupport
 {
-LocalHttpServer::LocalHttpServer()
+namespace
+{
+juce::String quoted (const juce::File& file)
+{
+    return "'" + file.getFullPathName() + "'";
+}
+} // namespace
+
+LocalHttpServer::LocalHttpServer (Transport t) : transport (t)
 {
     root.getFile().createDirectory();
+    behaviours.getFile().replaceWithText ("");
 
-    // A shell runs the server with its log in a file and prints the server's pid; the server prints its
-    // port once it listens.
-    const auto command = "cd '" + root.getFile().getFullPathName() + "' && exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 0 2>'"
-                         + log.getFile().getFullPathName() + "'";
+    auto command = "exec /usr/bin/python3 -u '" MIXORA_LOCAL_HTTP_SERVER_SCRIPT "' " + quoted (root.getFile()) + " " + quoted (behaviours.getFile());
+
+    if (transport == Transport::selfSignedTls)
+    {
+        const auto made = runTool ({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                                     "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key.getFile().getFullPathName(), "-out",
+                                     certificate.getFile().getFullPathName() });
+        if (made.exitCode != 0)
+            return;
+        command << " --tls " << quoted (certificate.getFile()) << " " << quoted (key.getFile());
+    }
+
+    // A shell runs the server with its log in a file; the server prints its port once it listens.
+    command << " 2>" << quoted (log.getFile());
     if (! process.start (juce::StringArray { "/bin/sh", "-c", command }, juce::ChildProcess::wantStdOut))
         return;
 
@@ -24,7 +45,7 @@ LocalHttpServer::LocalHttpServer()
             continue;
         }
 
-        // "Serving HTTP on 127.0.0.1 port 40123 (http://127.0.0.1:40123/) ..."
+        // "Serving HTTP on 127.0.0.1 port 40123"
         if (line.contains (" port "))
         {
             port = line.fromFirstOccurrenceOf (" port ", false, false).getIntValue();
@@ -56,5 +77,40 @@ juce::StringArray LocalHttpServer::getRequestedPaths() const
         if (line.contains ("\"GET "))
             paths.add (line.fromFirstOccurrenceOf ("\"GET ", false, false).upToFirstOccurrenceOf (" ", false, false));
     return paths;
+}
+
+void LocalHttpServer::addBehaviour (const juce::String& line)
+{
+    behaviours.getFile().appendText (line + "\n");
+}
+
+void LocalHttpServer::serveAllFiles()
+{
+    behaviours.getFile().replaceWithText ("");
+}
+
+void LocalHttpServer::serveNotFound (const juce::String& path)
+{
+    addBehaviour (path + " 404");
+}
+
+void LocalHttpServer::serveStallAfterHeaders (const juce::String& path)
+{
+    addBehaviour (path + " stall");
+}
+
+void LocalHttpServer::serveShortBody (const juce::String& path)
+{
+    addBehaviour (path + " short");
+}
+
+void LocalHttpServer::serveSlowly (const juce::String& path, int pauseMs)
+{
+    addBehaviour (path + " trickle " + juce::String (pauseMs));
+}
+
+void LocalHttpServer::serveZeros (const juce::String& path, std::int64_t numBytes, bool announced)
+{
+    addBehaviour (path + (announced ? " oversized " : " unannounced ") + juce::String (numBytes));
 }
 } // namespace testsupport

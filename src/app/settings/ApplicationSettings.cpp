@@ -7,7 +7,6 @@
 
 namespace
 {
-const juce::String settingsFolderName ("TALMIR");
 const juce::String settingsSuffix (".settings");
 
 // Linux keeps per-user settings in the XDG configuration directory; a relative XDG_CONFIG_HOME is
@@ -27,7 +26,7 @@ juce::PropertiesFile::Options makeStorageOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = Consts::programName;
     // An absolute folder replaces the framework's default of a folder in the home directory.
-    options.folderName = getUserConfigDirectory().getChildFile (settingsFolderName).getFullPathName();
+    options.folderName = getUserConfigDirectory().getChildFile (Consts::makerFolderName).getFullPathName();
     options.filenameSuffix = settingsSuffix;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.commonToAllUsers = false;

@@ -5,7 +5,6 @@
 #include <MixoraResources.h>
 #include <firmware/catalogue/ManifestDownload.h>
 #include <firmware/TalmirAppUpdater.h>
-#include <sync/StringConstants.h>
 
 namespace
 {
@@ -15,7 +14,7 @@ const juce::Colour aboutText (0xffd9d9d9);
 // The link is built with its address: assigning a URL to an existing one copies an empty block of
 // post data through a null pointer inside the framework.
 AboutBox::AboutBox()
-    : releaseNotesLink (TRANS ("RELEASE_NOTES"), juce::URL (Consts::httpPrefix + getUpdateHost() + "/notes/cohera/"))
+    : releaseNotesLink (TRANS ("RELEASE_NOTES"), juce::URL (makeUpdateAddress (getUpdateHost() + "/notes/cohera/")))
 {
     releaseNotesLink.setColour (juce::HyperlinkButton::textColourId, aboutText);
     addAndMakeVisible (releaseNotesLink);

@@ -9,6 +9,7 @@
 #include <devices/wireless/FindDriveByVolumeSerial.h>
 #include <devices/wireless/WirelessTxDevice.h>
 #include <firmware/catalogue/DeviceCatalogue.h>
+#include <firmware/catalogue/DeviceKindRules.h>
 #include <firmware/catalogue/FirmwareUpdateCheck.h>
 #include <devices/usb/LornicMini.h>
 #include <devices/usb/LornicPlus.h>
@@ -482,8 +483,9 @@ std::unique_ptr<CommsTargeteable> Session::makeDeviceObject (const DeviceState& 
 {
     // Host mode 4: receivers are host-controlled, the microphones' processing is on and they poll in
     // mode 0; the LornicPlus level is not written.
+    constexpr std::int32_t hostMode = 4;
     constexpr bool hostControlled = true;
-    constexpr int processingActive = 1;
+    const int processingActive = deviceFlagForSessionMode (hostMode, record.kind) ? 1 : 0;
     constexpr int pollMode = 0;
 
     switch (record.kind)

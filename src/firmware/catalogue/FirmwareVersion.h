@@ -20,6 +20,12 @@ struct FirmwareVersion
     /** True when this version is other or later. */
     bool isAtLeast (const FirmwareVersion& other) const noexcept { return *this >= other; }
 
+    /** The version a text names, as manifests and files write it: the text is split at "."; fewer
+        than three parts give 0.0.0; otherwise each of the first three parts gives the decimal integer
+        it starts with (after optional white space and a sign; 0 when no digit follows), cut to its
+        low byte ("300" is 44, "-1" is 255). Further parts are ignored. Never fails. */
+    static FirmwareVersion fromString (const juce::String& text);
+
     /** "major.minor.patch" in decimal. */
     juce::String toString() const { return juce::String (major) + "." + juce::String (minor) + "." + juce::String (patch); }
 

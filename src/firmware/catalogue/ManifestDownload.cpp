@@ -1,30 +1,49 @@
 #include "ManifestDownload.h"
 
+#include <sync/ValidatedText.h>
+
 #include <BuildSettings.h>
-#include <sync/StringConstants.h>
 
 #include <optional>
 
 namespace
 {
-std::optional<juce::String>& hostOverride()
+struct ServiceOverride
 {
-    static std::optional<juce::String> host;
-    return host;
+    juce::String scheme, host;
+};
+
+std::optional<ServiceOverride>& serviceOverride()
+{
+    static std::optional<ServiceOverride> service;
+    return service;
 }
 } // namespace
 
 juce::String getUpdateHost()
 {
-    if (hostOverride().has_value())
-        return *hostOverride();
+    if (serviceOverride().has_value())
+        return serviceOverride()->host;
 
     return juce::String::fromUTF8 (BuildSettings::updateHost);
 }
 
-void setUpdateHostOverride (const juce::String& host)
+juce::String getUpdateScheme()
 {
-    hostOverride() = host;
+    if (serviceOverride().has_value())
+        return serviceOverride()->scheme;
+
+    return juce::String::fromUTF8 (BuildSettings::updateScheme);
+}
+
+juce::String makeUpdateAddress (const juce::String& hostAndPath)
+{
+    return getUpdateScheme() + "://" + hostAndPath;
+}
+
+void setUpdateHostOverride (const juce::String& scheme, const juce::String& host)
+{
+    serviceOverride() = ServiceOverride { scheme, host };
 }
 
 juce::String downloadManifest (const juce::String& manifestPath)
@@ -34,9 +53,11 @@ juce::String downloadManifest (const juce::String& manifestPath)
         return {};
 
     int statusCode = 0;
-    const juce::URL url (Consts::httpPrefix + host + manifestPath);
+    const juce::URL url (makeUpdateAddress (host + manifestPath));
+    // A redirect could lead off the checked service (or from https to plain http): none is followed.
     auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                              .withConnectionTimeoutMs (manifestConnectionTimeoutMs)
+                                             .withNumRedirectsToFollow (0)
                                              .withStatusCode (&statusCode));
 
     if (stream == nullptr || statusCode != 200)
@@ -47,5 +68,6 @@ juce::String downloadManifest (const juce::String& manifestPath)
     if (body.writeFromInputStream (*stream, maxManifestBytes + 1) > maxManifestBytes)
         return {};
 
-    return body.toUTF8();
+    // Neither is a body that is no well-formed text.
+    return validUtf8Text (body.getData(), body.getDataSize()).value_or (juce::String());
 }

@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Makes the test builds' built-in firmware images from the fixture table (built-in-images.txt).
+
+Raw images start with a vector table a microcontroller could boot from (initial stack pointer in RAM,
+Thumb reset address in flash) followed by bytes derived from the file name, so that two images of the
+same size differ. A ZIP holds one stored entry and is padded to its exact size through that entry.
+Writes each file only when its bytes change, and versions.txt beside them.
+
+Usage: make_firmware_images.py TABLE OUTPUT_DIR
+"""
+
+import hashlib
+import io
+import os
+import struct
+import sys
+import zipfile
+
+
+def pattern(name, size):
+    out = bytearray()
+    counter = 0
+    while len(out) < size:
+        out += hashlib.sha256(f"{name}:{counter}".encode()).digest()
+        counter += 1
+    return bytes(out[:size])
+
+
+def raw_image(name, size):
+    vectors = struct.pack("<II", 0x20004000, 0x08000101)
+    return (vectors + pattern(name, size))[:size]
+
+
+def zip_archive(name, size):
+    entry = zipfile.ZipInfo(os.path.splitext(name)[0] + "/firmware.bin", date_time=(2020, 1, 1, 0, 0, 0))
+    entry.compress_type = zipfile.ZIP_STORED
+
+    def build(payload):
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w") as archive:
+            archive.writestr(entry, payload)
+        return buffer.getvalue()
+
+    overhead = len(build(b""))
+    payload = pattern(name, min(4096, size - overhead)) + bytes(max(0, size - overhead - 4096))
+    data = build(payload)
+    if len(data) != size:
+        raise SystemExit(f"{name}: made {len(data)} bytes, wanted {size}")
+    return data
+
+
+def write_if_changed(path, data):
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main(table, output):
+    os.makedirs(output, exist_ok=True)
+    versions = []
+    with open(table, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split("#", 1)[0].split()
+            if not fields:
+                continue
+            name, form, size, version = fields[0], fields[1], int(fields[2]), fields[3]
+            data = raw_image(name, size) if form == "raw" else zip_archive(name, size)
+            write_if_changed(os.path.join(output, name), data)
+            if version != "-":
+                versions.append(f"{name} {version}\n")
+    write_if_changed(os.path.join(output, "versions.txt"), "".join(versions).encode())
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

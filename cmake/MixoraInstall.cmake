@@ -17,6 +17,35 @@ install(CODE "
         execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${MIXORA_EXECUTABLE_NAME}\")
     endif()" COMPONENT program)
 
+# A build with shared libraries (the test builds) installs them beside the program, in a folder of its
+# own, and points the installed program there.
+if(MIXORA_SHARED_LIBRARIES)
+    set(MIXORA_PRIVATE_LIBDIR "${CMAKE_INSTALL_LIBDIR}/${MIXORA_EXECUTABLE_NAME}")
+    set(mixora_shared_targets "")
+    set(mixora_folders "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/resources" "${CMAKE_SOURCE_DIR}")
+    while(mixora_folders)
+        list(POP_FRONT mixora_folders folder)
+        get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(kind ${target} TYPE)
+            if(kind STREQUAL "SHARED_LIBRARY")
+                list(APPEND mixora_shared_targets ${target})
+            endif()
+        endforeach()
+        if(NOT folder STREQUAL CMAKE_SOURCE_DIR)
+            get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+            list(APPEND mixora_folders ${subfolders})
+        endif()
+    endwhile()
+    set_target_properties(${mixora_shared_targets} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${mixora_shared_targets} LIBRARY DESTINATION "${MIXORA_PRIVATE_LIBDIR}" COMPONENT program)
+    install(CODE "
+        file(RPATH_SET FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${MIXORA_EXECUTABLE_NAME}\"
+             NEW_RPATH \"\$ORIGIN/../${MIXORA_PRIVATE_LIBDIR}\")" COMPONENT program)
+    # dpkg-shlibdeps finds the private libraries in the package tree (a path relative to it).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "usr/${MIXORA_PRIVATE_LIBDIR}")
+endif()
+
 configure_file("${CMAKE_SOURCE_DIR}/resources/linux/talmir-cohera.desktop.in"
                "${CMAKE_BINARY_DIR}/resources/linux/${MIXORA_EXECUTABLE_NAME}.desktop" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/resources/linux/${MIXORA_EXECUTABLE_NAME}.desktop"

@@ -13,7 +13,7 @@ MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngi
     keyListener = std::make_unique<MixoraKeyListener> (&mixoraEngine->getFilePlayer(), &mixoraEngine->getSmartPads(),
                                                        &mixoraEngine->getSession().soundsChannel, &mixoraEngine->uiMode,
                                                        &mixoraEngine->deleteRecordingRequested, std::move (keyboard));
-    mainComponent = std::make_unique<MainComponent> (settings, restartRequest, quitHandler);
+    mainComponent = std::make_unique<MainComponent> (settings, restartRequest, quitHandler, mixoraEngine->getAppUpdater());
 
     setComponentID ("MainWindow");
     setUsingNativeTitleBar (false);

@@ -38,8 +38,6 @@ std::function<void (MixoraApplication&)>& startedHook()
     static std::function<void (MixoraApplication&)> h;
     return h;
 }
-
-const juce::String appManifestKey ("talmir-cohera-manifest");
 } // namespace
 
 MixoraApplication::MixoraApplication() = default;
@@ -147,14 +145,7 @@ void MixoraApplication::initialise (const juce::String&)
                                        downloadManifest (Consts::dravelAmbrinManifestPath) };
 
     trace ("initialise: application updater");
-    auto updater = std::make_unique<CoheraAppUpdater> (manifests[0], appManifestKey);
-    updater->updateAvailable = ! updater->isUpToDate();
-    if (updater->updateAvailable)
-    {
-        updater->updateDownloadUrl();
-        updater->startWorkerThread();
-    }
-    appUpdater = std::move (updater);
+    appUpdater = std::make_unique<CoheraAppUpdater> (manifests[0]);
 
     trace ("initialise: firmware data");
     // The program's own built-in images (none unless the build was given a folder of them).
@@ -180,7 +171,7 @@ void MixoraApplication::initialise (const juce::String&)
     if (appUpdater->getManifestVersion() != FirmwareVersion {} && appUpdater->updateAvailable)
     {
         trace ("initialise: update notice");
-        mainWindow->getMainComponent()->updatePromptWindow.show (true);
+        mainWindow->getMainComponent()->showUpdatePrompt();
         engine->getFirmwareWatcher().appUpdateAvailable = true;
     }
 

@@ -104,6 +104,11 @@ void LocalHttpServer::serveShortBody (const juce::String& path)
     addBehaviour (path + " short");
 }
 
+void LocalHttpServer::serveBodyLacking (const juce::String& path, int numBytes)
+{
+    addBehaviour (path + " lacking " + juce::String (numBytes));
+}
+
 void LocalHttpServer::serveSlowly (const juce::String& path, int pauseMs)
 {
     addBehaviour (path + " trickle " + juce::String (pauseMs));

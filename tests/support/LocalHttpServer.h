@@ -43,6 +43,8 @@ public:
     void serveStallAfterHeaders (const juce::String& path);
     /** path sends its file's headers, then only half of its body. */
     void serveShortBody (const juce::String& path);
+    /** path sends its file's headers, then its body without its last numBytes bytes. */
+    void serveBodyLacking (const juce::String& path, int numBytes);
     /** path sends its file in eight pieces, pauseMs apart. */
     void serveSlowly (const juce::String& path, int pauseMs);
     /** path sends numBytes zero bytes, with their length announced or without a length. */

@@ -5,6 +5,7 @@ Paths named in the behaviours file answer otherwise, one line each, re-read at e
     PATH 404                    status 404
     PATH stall                  the file's headers, then nothing until the server stops
     PATH short                  the file's headers, then half its body, then the connection closes
+    PATH lacking N              the file's headers, then its body but its last N bytes, then the close
     PATH oversized N            N zero bytes with their length announced
     PATH unannounced N          N zero bytes without a length; the connection close ends them
     PATH trickle MS             the file in eight pieces, MS milliseconds apart
@@ -75,6 +76,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         elif kind == "short":
             body = self.send_file_headers()
             self.wfile.write(body[:len(body) // 2])
+            self.close_connection = True
+        elif kind == "lacking":
+            body = self.send_file_headers()
+            self.wfile.write(body[:max(0, len(body) - int(action[1]))])
             self.close_connection = True
         elif kind == "trickle":
             body = self.send_file_headers()

@@ -4,10 +4,16 @@
 
 #include <cstdint>
 
-MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler)
+MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler, CoheraAppUpdater* appUpdater)
     : quitPromptWindow (settings, quitHandler), settingsWindow (settings, restartRequest)
 {
     setSize (defaultWidth, defaultHeight);
+
+    if (appUpdater != nullptr)
+    {
+        updatePromptWindow = std::make_unique<CoheraUpdatePromptWindow> (*appUpdater);
+        addChildComponent (*updatePromptWindow);
+    }
 
     connections.emplace_back (quitHandler->quitPromptRequested.connect ([this] { quitPromptWindow.isShown.set (true); }));
     connections.emplace_back (quitPromptWindow.isShown.changed.connect ([this] (bool on) {
@@ -20,6 +26,12 @@ MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequ
 }
 
 MainComponent::~MainComponent() = default;
+
+void MainComponent::showUpdatePrompt()
+{
+    if (updatePromptWindow != nullptr)
+        updatePromptWindow->visibilityRequested (true);
+}
 
 void MainComponent::markPromptAsTheMainWindows()
 {

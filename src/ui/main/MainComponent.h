@@ -18,13 +18,17 @@ public:
     static constexpr int defaultWidth = 1200;
     static constexpr int defaultHeight = 595;
 
-    MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler);
+    /** appUpdater: the engine's application updater, for the update prompt; null for none. */
+    MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler, CoheraAppUpdater* appUpdater = nullptr);
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;
 
+    /** Offers the application update over the whole component; nothing without an updater. */
+    void showUpdatePrompt();
+
     SessionEditWindow sessionEditWindow;
-    CoheraUpdatePromptWindow updatePromptWindow;
+    std::unique_ptr<CoheraUpdatePromptWindow> updatePromptWindow;   // a hidden child; none without an updater
     QuitPromptWindow quitPromptWindow;
     AboutBox aboutBox;
     SettingsWindow settingsWindow;

@@ -76,7 +76,7 @@ public:
     Signal cancelRequested;                                       // raise to cancel the job (connected to cancel)
     sigslot::signal_base<sigslot::detail::null_mutex, Outcome> installFinished;   // posted once at each job's end
 
-    bool updateAvailable = false;   // whether a newer release is offered (CoheraAppUpdater sets it)
+    bool updateAvailable = false;   // not isUpToDate, as CoheraAppUpdater sets it at construction
 
     /** manifestVersion := the channel entry's "update-version" read with FirmwareVersion::fromString;
         0.0.0 when the manifest is empty, not valid JSON or has no such text. */

@@ -1,8 +1,9 @@
 // The program as the end-to-end tests run it: the same application, with the update service taken
 // from MIXORA_TEST_UPDATE_HOST (plain http on a local host), every start-up and shutdown step printed
-// as "trace: <step>", and, when MIXORA_TEST_PADS is set, a sound-pad channel, pad bank 2 and a line
-// for each pad press and release; with MIXORA_TEST_RESTART set, the first start-up asks for a restart
-// in place, as the preferences do.
+// as "trace: <step>", after each start-up whether firmware may come from the update service
+// ("firmware data: online" or "offline"), and, when MIXORA_TEST_PADS is set, a sound-pad channel, pad
+// bank 2 and a line for each pad press and release; with MIXORA_TEST_RESTART set, the first start-up
+// asks for a restart in place, as the preferences do.
 
 #include <app/ApplicationEntry.h>
 #include <app/MixoraApplication.h>
@@ -26,6 +27,12 @@ int main (int argc, char* argv[])
     const bool restart = std::getenv ("MIXORA_TEST_RESTART") != nullptr;
 
     MixoraApplication::setStartedHook ([pads, restart, starts = 0] (MixoraApplication& app) mutable {
+        if (auto* firmware = app.getEngine()->getFirmwareData())
+        {
+            std::printf ("firmware data: %s\n", firmware->isOnline() ? "online" : "offline");
+            std::fflush (stdout);
+        }
+
         if (restart && ++starts == 1)
             app.restartRequested();
 

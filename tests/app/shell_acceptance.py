@@ -7,6 +7,8 @@ The program is the test build (tests/app/ShellUnderTest.cpp): it prints "trace: 
 start-up and shutdown step. Screenshots for a person land in OUTPUT_DIR. Exit 77 skips (a tool is
 missing)."""
 
+import hashlib
+import json
 import os
 import re
 import shutil
@@ -34,6 +36,9 @@ STARTUP_ORDER = ["instance lock", "siblings", "fonts", "settings", "quit handler
                  "manifests", "application updater", "firmware data", "supported devices", "engine", "tray icon",
                  "main window", "connections", "tooltips", "done"]
 MANIFESTS = ["/talmir-devices-manifest.json", "/manifest.json", "/deckquelt-mini-manifest.json"]
+PROMPT_COLOUR = (0x28, 0x28, 0x28)    # the update prompt's content
+PROMPT_SIZE = (492, 169)
+OUTLINE_COLOUR = (0xC4, 0xC4, 0xC4)   # the update prompt's button outlines
 
 
 class Failure(Exception):
@@ -437,42 +442,114 @@ def scenario_fonts(x, program, home, out, **_):
     p.check_clean()
 
 
+class UpdateService:
+    """A plain http server on 127.0.0.1 over a folder of HOME, with its request log."""
+
+    def __init__(self, home):
+        self.root = os.path.join(home, "www")
+        os.makedirs(self.root, exist_ok=True)
+        self.log_path = os.path.join(home, "server.log")
+        self.port = free_port()
+        with open(self.log_path, "w") as log:
+            self.process = subprocess.Popen(["/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", str(self.port)],
+                                            cwd=self.root, stdout=subprocess.DEVNULL, stderr=log)
+        check(wait_for(lambda: socket.socket().connect_ex(("127.0.0.1", self.port)) == 0, 10), "no local server")
+
+    def host(self):
+        return "127.0.0.1:%d" % self.port
+
+    def env(self):
+        return {"MIXORA_TEST_UPDATE_HOST": self.host()}
+
+    def publish(self, name, data):
+        path = os.path.join(self.root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb" if isinstance(data, bytes) else "w") as f:
+            f.write(data)
+        return path
+
+    def requests(self):
+        return [m.group(1) for m in re.finditer(r'"GET (\S+) ', open(self.log_path).read())]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(5)
+
+
+def release_manifest(version, address="", digest="", platform="linux"):
+    entry = {}
+    if version is not None:
+        entry["update-version"] = version
+    if address:
+        entry["download-URL"] = address
+    if digest:
+        entry["download-sha256"] = digest
+    return json.dumps({"talmir-cohera-manifest": {platform: {"main-version": entry}}})
+
+
+def update_prompt(picture):
+    """The update prompt's content box (x, y, w, h) on screen, or None."""
+    box = picture.bounds_of(PROMPT_COLOUR)
+    return box if box is not None and box[2:] == PROMPT_SIZE else None
+
+
+def near(a, b, tolerance):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def shown_prompt(x, path):
+    """Waits until the prompt is on screen as a child over the main window (its box, never a window
+    of its own) and returns the box; the screenshot stays at path."""
+    check(wait_for(lambda: update_prompt(x.screenshot(path)), 10, step=0.3), "the update prompt never appeared in %s" % path)
+    return update_prompt(x.screenshot(path))
+
+
 def scenario_manifests(x, program, home, out, **_):
-    root = os.path.join(home, "www")
-    os.makedirs(root)
-    log_path = os.path.join(home, "server.log")
-    port = free_port()
-    with open(log_path, "w") as log:
-        server = subprocess.Popen(["/usr/bin/python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", str(port)],
-                                  cwd=root, stdout=subprocess.DEVNULL, stderr=log)
+    service = UpdateService(home)
     try:
-        check(wait_for(lambda: socket.socket().connect_ex(("127.0.0.1", port)) == 0, 10), "no local server")
-        write_settings(home, {"CloseAction": 1})
-        p = Program(x, program, home, {"MIXORA_TEST_UPDATE_HOST": "127.0.0.1:%d" % port})
+        write_settings(home, {"CloseAction": 1, "WindowState": "0 0 1200 595"})
+        p = Program(x, program, home, service.env())
         window = main_window(x, p)
-        logged = [m.group(1) for m in re.finditer(r'"GET (\S+) ', open(log_path).read())]
-        check(logged == MANIFESTS, "server saw %s" % logged)
+        check(service.requests() == MANIFESTS, "server saw %s" % service.requests())
         check(not p.saw("trace: initialise: update notice"), "an update prompt without a release in the manifest")
         check(quit_by_close_button(x, p, window), "the close button started no shutdown")
         check(p.wait_exit(20) == 0, "did not quit")
         p.check_clean()
 
-        # A newer release in the general manifest: the update prompt opens right after start-up.
-        with open(os.path.join(root, MANIFESTS[0][1:]), "w") as f:
-            f.write('{"talmir-cohera-manifest": {"windows": {"main-version": '
-                    '{"update-version": "1.3.48", "download-URL": "127.0.0.1/CoheraInstaller.msi"}}}}')
-        p = Program(x, program, home, {"MIXORA_TEST_UPDATE_HOST": "127.0.0.1:%d" % port})
+        # A newer release in the general manifest: the update prompt opens over the main window.
+        service.publish(MANIFESTS[0][1:], release_manifest("1.3.48", "127.0.0.1/CoheraInstaller.deb", "ab" * 32))
+        p = Program(x, program, home, service.env())
         window = main_window(x, p)
         check(p.saw("trace: initialise: update notice"), "no update prompt for a newer release")
-        prompt = wait_for(lambda: [w for w in x.windows("^$") if x.geometry(w)[2:] == (400, 200)], 10)
-        check(prompt, "the update prompt never appeared")
-        shown_box(x, prompt[0], os.path.join(out, "update-prompt.png"))
+        path = os.path.join(out, "update-prompt.png")
+        box = shown_prompt(x, path)
+        check(not [w for w in x.windows("^$") + x.windows("Update App Window") if x.geometry(w)[2:] in ((400, 200), PROMPT_SIZE)],
+              "the update prompt is a window of its own")
+
+        # The main component is dimmed to half its brightness around the prompt (its content is
+        # 1200 x 595, the prompt's box centred in it).
+        content_left, content_top = box[0] - (1200 - PROMPT_SIZE[0]) // 2, box[1] - (595 - PROMPT_SIZE[1]) // 2
+        picture = x.screenshot(path)
+        for dx, dy in ((40, 300), (1100, 300), (600, 60), (600, 560)):
+            pixel = picture.at(content_left + dx, content_top + dy)
+            check(near(pixel, (0x0F, 0x0F, 0x0F), 3), "at (%d, %d) the main component is #%02x%02x%02x, not dimmed" % ((dx, dy) + pixel))
+        check(near(picture.at(box[0] + 28 + 95, box[1] + 102 + 3), OUTLINE_COLOUR, 8), "no Quit & Download outline")
+        print("update prompt at %s over the content at (%d, %d); screenshot %s" % (box, content_left, content_top, path))
+
+        # Neither the prompt's close button nor Escape closes it.
+        x.click(content_left + 1200 - 17, content_top + 13)
+        x.run("/usr/bin/xdotool", "key", "--window", window, "Escape")
+        time.sleep(1.0)
+        check(update_prompt(x.screenshot(os.path.join(out, "update-prompt-after-close-and-escape.png"))),
+              "the close button or Escape closed the update prompt")
+        check(p.process.poll() is None, "the program ended")
+
         check(quit_by_close_button(x, p, window), "the close button started no shutdown")
         check(p.wait_exit(20) == 0, "did not quit")
+        check([r for r in service.requests() if not r.endswith(".json")] == [], "a package was fetched unasked")
         p.check_clean()
     finally:
-        server.terminate()
-        server.wait(5)
+        service.stop()
 
     # Nobody listens: each request fails at once and the window still opens promptly.
     p = Program(x, program, home, {"MIXORA_TEST_UPDATE_HOST": "127.0.0.1:%d" % free_port()})
@@ -483,6 +560,114 @@ def scenario_manifests(x, program, home, out, **_):
     check(not p.saw("trace: initialise: update notice"), "an update prompt while offline")
     check(quit_by_close_button(x, p, window), "the close button started no shutdown")
     check(p.wait_exit(20) == 0, "did not quit")
+
+
+def scenario_app_update_versions(x, program, home, out, **_):
+    """The release the general manifest lists decides the prompt and whether firmware may come from
+    the update service."""
+    service = UpdateService(home)
+    package = "127.0.0.1/CoheraInstaller.deb"
+    rows = [
+        ("the running release", release_manifest("1.3.47", package, "ab" * 32), False, False, "online"),
+        ("the running release, manifests not checked", release_manifest("1.3.47", package, "ab" * 32), True, False, "offline"),
+        ("a newer release", release_manifest("1.3.48", package, "ab" * 32), False, True, "offline"),
+        ("an empty manifest", "", False, False, "offline"),
+        ("an invalid manifest", "{oops", False, False, "offline"),
+        ("no update-version", release_manifest(None, package, "ab" * 32), False, False, "offline"),
+        ("a release of two parts", release_manifest("1.4", package, "ab" * 32), False, False, "offline"),
+        ("only a Windows entry", release_manifest("1.3.48", "127.0.0.1/CoheraInstaller.msi", "", "windows"), False, False, "offline"),
+    ]
+    try:
+        for label, manifest, dont_check, prompt, firmware in rows:
+            write_settings(home, {"CloseAction": 1, "DontCheckManifest": 1 if dont_check else 0})
+            service.publish(MANIFESTS[0][1:], manifest)
+            p = Program(x, program, home, service.env())
+            check(wait_for(lambda: p.saw("trace: initialise: done"), 30), "%s: start-up never finished" % label)
+            check(wait_for(lambda: any(l.startswith("firmware data: ") for _, l in p.lines), 5), "%s: no firmware line" % label)
+            check(p.saw("trace: initialise: update notice") == prompt, "%s: update prompt %s" % (label, not prompt))
+            check(p.saw("firmware data: " + firmware), "%s: firmware data not %s" % (label, firmware))
+            p.process.send_signal(15)
+            check(p.wait_exit(30) == 0, "%s: did not quit" % label)
+            p.check_clean()
+            print("%s: prompt %s, firmware data %s" % (label, "yes" if prompt else "no", firmware))
+        check([r for r in service.requests() if not r.endswith(".json")] == [], "a package was fetched unasked")
+    finally:
+        service.stop()
+
+
+def scenario_app_update(x, program, home, out, **_):
+    """"Quit & Download" brings the checked package to the desktop, shows its folder in the file
+    manager (a stub xdg-open that records its arguments), never runs it, and quits; a refused
+    package offers the update again and the program keeps running."""
+    service = UpdateService(home)
+    stubs = os.path.join(home, "stubs")
+    os.makedirs(stubs)
+    calls = os.path.join(home, "xdg-open.calls")
+    with open(os.path.join(stubs, "xdg-open"), "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\n' % calls)
+    os.chmod(os.path.join(stubs, "xdg-open"), 0o755)
+    ran = os.path.join(home, "package-ran")
+    script = "#!/bin/sh\ntouch '%s'\n" % ran
+    served = service.publish("pkg/CoheraInstaller.deb", script)
+    digest = hashlib.sha256(script.encode()).hexdigest()
+    check(subprocess.run(["/usr/bin/sha256sum", served], capture_output=True, text=True).stdout.split()[0] == digest,
+          "sha256sum disagrees with the package's digest")
+    desktop = os.path.join(home, "Desktop")
+    package = os.path.join(desktop, "CoheraInstaller.deb")
+    env = dict(service.env())
+    env["PATH"] = stubs + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+
+    def start(manifest):
+        service.publish(MANIFESTS[0][1:], manifest)
+        write_settings(home, {"CloseAction": 1, "WindowState": "0 0 1200 595"})
+        p = Program(x, program, home, env)
+        window = main_window(x, p)
+        return p, window, shown_prompt(x, os.path.join(out, "app-update-offer.png"))
+
+    def press(box, dx, dy):
+        x.click(box[0] + dx, box[1] + dy)
+
+    quit_and_download = (28 + 95, 102 + 24)
+    later = (274 + 95, 102 + 24)
+    try:
+        # A package that does not match its digest: the offer comes back, the program runs on.
+        p, window, box = start(release_manifest("1.3.48", service.host() + "/pkg/CoheraInstaller.deb", "0" * 64))
+        press(box, *quit_and_download)
+        check(wait_for(lambda: "/pkg/CoheraInstaller.deb" in service.requests(), 10), "the package was never fetched")
+        path = os.path.join(out, "app-update-refused.png")
+        time.sleep(1.5)
+        box = shown_prompt(x, path)
+        picture = x.screenshot(path)
+        check(near(picture.at(box[0] + 28 + 95, box[1] + 102 + 3), OUTLINE_COLOUR, 8), "the offer did not come back: %s" % path)
+        check(p.process.poll() is None, "a refused package ended the program")
+        check(not os.path.exists(package), "the refused package stayed on the desktop")
+        check(not os.path.exists(calls), "a refused package was shown")
+        press(box, *later)
+        check(wait_for(lambda: update_prompt(x.screenshot(os.path.join(out, "app-update-later.png"))) is None, 10),
+              "Later did not hide the prompt")
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+        check(p.wait_exit(20) == 0, "did not quit")
+        p.check_clean()
+
+        # The package as listed: on the desktop, shown, never run, and the program quits.
+        before = len(service.requests())
+        p, window, box = start(release_manifest("1.3.48", service.host() + "/pkg/CoheraInstaller.deb", digest))
+        check(len([r for r in service.requests()[before:] if not r.endswith(".json")]) == 0, "the package was fetched before it was asked for")
+        press(box, *quit_and_download)
+        check(p.wait_exit(30) == 0, "Quit & Download did not end the program")
+        p.check_clean()
+        check(os.path.isfile(package), "no package on the desktop")
+        with open(package) as f:
+            check(f.read() == script, "the package's bytes changed")
+        check(os.stat(package).st_mode & 0o111 == 0, "the package was made executable")
+        check(not os.path.exists(ran), "the package was run")
+        with open(calls) as f:
+            shown = f.read().splitlines()
+        check(shown == [desktop], "xdg-open was asked to show %s" % shown)
+        check(p.saw("trace: shutdown: main window"), "the program did not shut down in order")
+        print("package on the desktop with its digest; xdg-open showed %s" % shown)
+    finally:
+        service.stop()
 
 
 def scenario_keys(x, program, home, out, **_):

@@ -10,8 +10,10 @@
 #include "VirtualDriverClient.h"
 
 #include <platform/audio/AudioEndpoints.h>
+#include <platform/audio/RealtimeScope.h>
 #include <sync/ThreadStop.h>
 
+#include <algorithm>
 #include <bit>
 #include <time.h>
 
@@ -136,6 +138,7 @@ AggregateDevice::~AggregateDevice()
     latencyConnection.disconnect();
     serverWatch.reset();
     stopThreadAndWait (*this);
+    reportSkippedRenders();
 
     closeMonitorDevice();
 
@@ -184,6 +187,7 @@ void AggregateDevice::run()
 
 BlockClock::Pass AggregateDevice::clockPass (std::int64_t now)
 {
+    const platform::audio::RealtimeScope realtime;
     const auto pass = clock.pass (blockSize.load(), now, [this] (std::uint32_t frames) { return tryTick (frames); });
     if (pass == BlockClock::Pass::ticked && pendingShift != 0)
     {
@@ -204,7 +208,12 @@ bool AggregateDevice::tryTick (std::uint32_t frames)
         driftControl (frames, mask);
         mixTick (frames, mask);
     }
-    deviceSetLock.exit();
+    {
+        // Released by the thread that try-entered it: the release never waits (it may wake a
+        // rebuild that waits for the lock).
+        const platform::audio::RealtimeAllowance releaseNeverWaits;
+        deviceSetLock.exit();
+    }
     return true;
 }
 
@@ -305,7 +314,20 @@ void AggregateDevice::mixTick (std::uint32_t frames, std::uint32_t mask)
         setOutputs (*e, buffers.outputPlanes[15][0].data(), buffers.outputPlanes[15][1].data());
     }
 
-    mixer.render (pointers.data() + inputPointerOffset, pointers.data(), b);
+    // Every input the map names reads something: one whose ring carries no channels reads silence.
+    for (const auto& [id, e] : ioMap)
+        for (int c : e.inputs)
+            if (c >= 0 && inputPointerOffset + c < numPointers && pointers[static_cast<size_t> (inputPointerOffset + c)] == nullptr)
+                pointers[static_cast<size_t> (inputPointerOffset + c)] = silence.data();
+
+    if (! mixer.render (pointers.data() + inputPointerOffset, pointers.data(), b))
+    {
+        // A skipped block leaves silence on every output, never the planes' last block.
+        for (int c = 0; c < inputPointerOffset; ++c)
+            if (auto* plane = pointers[static_cast<size_t> (c)])
+                std::fill (plane, plane + b, 0.0f);
+        skippedRenders.fetch_add (1, std::memory_order_relaxed);
+    }
 
     for (int s = 0; s < numDeviceSlots; ++s)
     {
@@ -439,6 +461,7 @@ void AggregateDevice::addIODevice (int id, int inputs, int outputs, std::uint32_
 void AggregateDevice::rebuildDeviceSet (const juce::String& outputDeviceName)
 {
     const juce::ScopedLock sl (deviceSetLock);
+    reportSkippedRenders();
 
     ioMap.clear();
     nextInputChannel = nextOutputChannel = 0;
@@ -522,7 +545,8 @@ void AggregateDevice::rescanDevices (const juce::String& outputDeviceName, bool&
         const auto& k = keys[static_cast<size_t> (j)];
         const auto other = ch.isNonTalmirDevice;
         const auto bitmap = ch.inputChannelBitmap;
-        const auto n = std::popcount (bitmap);
+        // A slot carries one or two capture channels, whatever a session file's bitmap says.
+        const auto n = std::min (std::popcount (bitmap), 2);
         const auto q = ch.numDeviceChannels;
         if (k.isEmpty() || n == 0 || q <= 0)
             continue;
@@ -696,6 +720,17 @@ void AggregateDevice::takeOverVolume (const juce::String& key)
     if (platform::audio::getEndpointVolume (audioSystem, key, level) && savedVolumes.find (key) == savedVolumes.end())
         savedVolumes[key] = level;
     platform::audio::setEndpointVolume (audioSystem, key, 0.0f);
+}
+
+void AggregateDevice::reportSkippedRenders()
+{
+    // Said once for each stretch of skipped blocks, from here rather than from the clock.
+    const auto skipped = skippedRenders.load (std::memory_order_relaxed);
+    if (skipped == reportedSkips)
+        return;
+    juce::Logger::writeToLog ("Audio: the mixer skipped " + juce::String (skipped - reportedSkips)
+                              + " blocks; every output was silent for them");
+    reportedSkips = skipped;
 }
 
 int AggregateDevice::getServerRebuilds() const noexcept

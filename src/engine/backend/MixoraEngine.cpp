@@ -569,6 +569,15 @@ void MixoraEngine::recorderStateChanged (MultiTrackRecorder::RecordState state)
     if (state != MultiTrackRecorder::idle)
         return;
 
+    if (const auto& take = recorder->getLastTakeResult(); ! take.isWhole())
+    {
+        juce::int64 dropped = 0;
+        for (auto d : take.droppedSamples)
+            dropped = std::max (dropped, d);
+        juce::Logger::writeToLog ("Recording: " + juce::String (take.failedFiles.size()) + " track files could not be written whole; "
+                                  + juce::String (dropped) + " samples were lost on the worst track");
+    }
+
     podcastsContent->rescan();
     session->numTotalRecordings.set (session->numTotalRecordings.get() + 1);
 }

@@ -7,6 +7,7 @@
 #include <platform/volumes/LinuxVolumeSystem.h>
 
 #include <support/MessageLoop.h>
+#include <support/ProcessThreads.h>
 #include <support/ScriptedHidRig.h>
 #include <support/SteppedClock.h>
 #include <support/TemporaryHome.h>
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -88,20 +88,6 @@ void fillDrive (const juce::File& drive, const juce::File& outside)
     write (outside.getChildFile ("secret.txt"), "not on the drive");
     link (drive.getChildFile ("outside"), outside);
     link (drive.getChildFile ("Recordings/secret.txt"), outside.getChildFile ("secret.txt"));
-}
-
-/** Threads of this process with the name (the kernel's record of them). */
-int threadsNamed (const std::string& name)
-{
-    int n = 0;
-    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
-    {
-        std::ifstream comm (task.path() / "comm");
-        std::string line;
-        std::getline (comm, line);
-        n += line == name ? 1 : 0;
-    }
-    return n;
 }
 
 /** What `diff -r` finds between two trees; empty when they are the same. */
@@ -312,7 +298,7 @@ TEST (Penrik2BackUp, ADriveThatGoesFailsTheBackupWhichRunsAgainOnceItIsBack)
     juce::Array<juce::File> copied;
     partial.findChildFiles (copied, juce::File::findFiles, true);
     EXPECT_EQ (copied.size(), 1);
-    EXPECT_EQ (threadsNamed ("BackUp copy"), 0);
+    EXPECT_EQ (testsupport::countThreadsNamed ("BackUp copy"), 0);
 
     // Back again: a second start copies everything.
     fillDrive (run.drive(), run.outside());
@@ -352,7 +338,7 @@ TEST (Penrik2BackUp, StartingAgainDuringACopyBeginsAnew)
     // One outcome, for the backup that was started last; it made a folder of its own.
     EXPECT_EQ (run.finishes, std::vector<State> { State::Done });
     EXPECT_EQ (run.events.joinIntoString (","), "id " + juce::String (run.transmitter.id) + ",started,started,id -1,finished 6");
-    EXPECT_EQ (threadsNamed ("BackUp copy"), 0) << "the first copy was stopped and waited for";
+    EXPECT_EQ (testsupport::countThreadsNamed ("BackUp copy"), 0) << "the first copy was stopped and waited for";
     const auto folders = run.backupFolders();
     ASSERT_EQ (folders.size(), 2);
     std::filesystem::remove (run.drive().getChildFile ("outside").getFullPathName().toStdString());

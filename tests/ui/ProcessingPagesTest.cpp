@@ -19,6 +19,7 @@
 #include <support/ConsoleChanges.h>
 #include <support/ScriptedHidRig.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -779,16 +780,23 @@ TEST_F (ConsolePages, BadValuesFromTheConsoleLeaveKnobsAndGraphsFiniteAndAreNotS
         }
         EXPECT_EQ (rig.messagesAfter (mark, 500), 0u) << "idle ticks send nothing back";
 
+        // The turned knob's value, once; the pan knob moves left and right with it.
+        std::vector<std::string> expected { "CHANNEL." + c.property.toString().toStdString() };
+        if (c.property == IDs::channelPan)
+            expected.insert (expected.end(), { "CHANNEL.channelPanL", "CHANNEL.channelPanR" });
         testsupport::ConsoleChanges changes (rig.console->state);
         turn (*c.knob, c.turnTo);
         deesser.applyToDevice();
         eq.applyToDevice();
         panning.applyToDevice();
-        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return changes.names.count ("CHANNEL." + c.property.toString().toStdString()) > 0; }, 5000));
+        const auto allArrived = [&] {
+            return std::all_of (expected.begin(), expected.end(), [&] (const auto& name) { return changes.names.count (name) > 0; });
+        };
+        EXPECT_TRUE (testsupport::runMessageLoopUntil (allArrived, 5000));
         testsupport::runMessageLoopFor (200);
+        EXPECT_EQ (changes.names, (std::multiset<std::string> (expected.begin(), expected.end()))) << "one value each";
         const auto stored = (double) rig.consoleChannel (0)[c.property];
         EXPECT_TRUE (std::isfinite (stored)) << stored;
-        EXPECT_EQ (changes.names.count ("CHANNEL." + c.property.toString().toStdString()), 1u) << "one value";
         EXPECT_TRUE (everythingFinite());
     }
 }

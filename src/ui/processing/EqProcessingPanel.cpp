@@ -151,9 +151,9 @@ void EqProcessingPanel::onAttachedProductChanged (int productId)
 
 void EqProcessingPanel::showBandControls (bool visible)
 {
-    for (juce::Component* c : { static_cast<juce::Component*> (highToggle.get()), static_cast<juce::Component*> (midToggle.get()),
-                                static_cast<juce::Component*> (lowToggle.get()), static_cast<juce::Component*> (&highLabel),
-                                static_cast<juce::Component*> (&midLabel), static_cast<juce::Component*> (&lowLabel) })
+    const std::initializer_list<juce::Component*> controls { highToggle.get(), midToggle.get(), lowToggle.get(),
+                                                            &highLabel, &midLabel, &lowLabel };
+    for (auto* c : controls)
         c->setVisible (visible);
 }
 

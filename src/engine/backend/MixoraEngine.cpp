@@ -193,6 +193,8 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
 
     trace ("channels");
     connections.emplace_back (session->channelsChanged.connect ([this] { channelsChanged(); }));
+    // A new input device or channel choice is heard at once.
+    connections.emplace_back (session->channelSetupChanged.connect ([this] { rebuildAudioSetup(); }));
     channelsChanged();
 
     trace ("recording format");
@@ -606,6 +608,11 @@ void MixoraEngine::channelsChanged()
             if (auto& pad = smartPads->getPad (i); pad.active.get())
                 pad.active.set (false);
 
+    rebuildAudioSetup();
+}
+
+void MixoraEngine::rebuildAudioSetup()
+{
     aggregateDevice->rebuildDeviceSet (settings.outputDevice.get());
     updateRecorderTracks();
 }

@@ -97,6 +97,9 @@ void MixoraSession::applyDeviceEntry (AudioDeviceChannel& c, const SessionData::
         applyDeviceFields (c, e);
     }
     applyChannelEntry (c, e);
+    // Another maker's input is as wide as its choice of channels, whatever the entry says.
+    if (isGeneric (entryUid (e)))
+        c.stereo.set (std::popcount (c.nonTalmirChannelsMask.get()) > 1);
 }
 
 void MixoraSession::applyDeviceFields (AudioDeviceChannel& c, const SessionData::AudioDeviceChannelData& e)

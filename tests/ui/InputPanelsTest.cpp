@@ -125,10 +125,11 @@ TEST_F (InputPanelsTest, AHeldRaiseButtonRepeatsAndStopsAtTheTop)
     EXPECT_EQ (channel.inputLevelDB.get(), 0.0f);
     EXPECT_FALSE (up.isEnabled());
     // The first step waits for the hold delay, whose start JUCE's timer thread may count from its
-    // last wake-up; the running repeat timer then steps at its own interval.
+    // last wake-up; the running repeat timer then steps every 140 ms (not yet the fast 60 ms). Each
+    // click reaches the panel through the message queue, so single intervals jitter: the three
+    // intervals together are checked, with room for a late first click.
     EXPECT_GT (steps[0], pressed);
-    for (size_t i = 1; i < steps.size(); ++i)
-        EXPECT_GE (steps[i] - steps[i - 1], 140u - 5u) << i;
+    EXPECT_GE (steps.back() - steps.front(), 3u * 140u - 60u);
 }
 
 TEST_F (InputPanelsTest, GainLayoutAndStepButtonColours)

@@ -344,6 +344,8 @@ TEST_F (OtherMakerMenus, AReplacedListClosesTheOpenMenu)
     auto& modal = *juce::ModalComponentManager::getInstance();
     strip->deviceSelector.mouseDown (uitest::mouseEventAt (strip->deviceSelector, { 10.0f, 10.0f }));
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return modal.getNumModalComponents() > 0; }));
+    testsupport::runMessageLoopFor (300);
+    ASSERT_GT (modal.getNumModalComponents(), 0) << "the menu stays open by itself";
 
     auto& cards = rig.getCards().endpoints;
     cards.erase (std::remove_if (cards.begin(), cards.end(), [] (const auto& e) { return e.key == keySolo; }), cards.end());

@@ -20,6 +20,8 @@ SystemStrip::SystemStrip (MixoraSession::Channel& channelToShow, MeterLevels lev
 {
     setIcon (blackened (getSourceTypeIcon (type)));
 
+    // The panel fills its whole area: what it covers is not painted.
+    detailsPanel.setOpaque (true);
     addChildComponent (detailsPanel);
     detailsPanel.addAndMakeVisible (inputMeterPanel);
     detailsPanel.addAndMakeVisible (inputLevelPanel);

@@ -342,7 +342,8 @@ TEST_F (OtherMakerMenus, AReplacedListClosesTheOpenMenu)
     ASSERT_TRUE (window.waitUntilShown());
 
     auto& modal = *juce::ModalComponentManager::getInstance();
-    strip->deviceSelector.mouseDown (uitest::mouseEventAt (strip->deviceSelector, { 10.0f, 10.0f }));
+    // A click as the X server delivers it: the menu then takes the pointer and the focus as a user's does.
+    window.sendClick (strip->deviceSelector, { 10.0f, 10.0f });
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return modal.getNumModalComponents() > 0; }));
     testsupport::runMessageLoopFor (300);
     ASSERT_GT (modal.getNumModalComponents(), 0) << "the menu stays open by itself";

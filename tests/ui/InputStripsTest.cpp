@@ -391,6 +391,8 @@ TEST (OtherMakerChannels, TheChosenChannelIsWhatTheMixerHearsAndTheFileKeeps)
     ASSERT_EQ (devices.size(), 1u);
     strip->deviceSelector.choose (2, devices);
     ASSERT_EQ (channel.nonTalmirChannelsMask.get(), 3u);
+    auto& track = rig.getRecorder().getTrack (0);
+    EXPECT_EQ (track.numChannels.get(), 2u) << "the pair is recorded as a pair";
 
     int signals = 0;
     sigslot::scoped_connection counter = session.channelSetupChanged.connect ([&] { ++signals; });
@@ -424,6 +426,7 @@ TEST (OtherMakerChannels, TheChosenChannelIsWhatTheMixerHearsAndTheFileKeeps)
     EXPECT_GT (loudMeter, 0.2f) << "channel 2 carries the tone";
     EXPECT_GT (loudInput, 0.2f);
     EXPECT_FALSE (channel.stereo.get());
+    EXPECT_EQ (track.numChannels.get(), 1u);
 
     strip->pollLevels();
     const auto image = uitest::paintComponent (*strip);

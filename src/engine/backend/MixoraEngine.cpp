@@ -515,7 +515,8 @@ void MixoraEngine::updateRecorderTracks()
         auto& w = wanted[i];
         w.enabled = multiTrack && occupied;
         w.name = c.name.get() + " " + juce::translate (other ? "AUDIO_DEVICE" : "MIC_RECORDING_NAME") + juce::String (ordinal);
-        w.channels = static_cast<juce::uint64> (std::max (1, std::popcount (uid.inputChannelBitmap)));
+        // As wide as the channels the mixer takes from the source (another maker's input: the user's choice).
+        w.channels = static_cast<juce::uint64> (std::max (1, std::popcount (session->getDeviceChannel (static_cast<int> (i)).inputChannelBitmap)));
     }
 
     for (int t = toIndex (MixerChannelTypeMixora::system); t <= toIndex (MixerChannelTypeMixora::virtualPlayback); ++t)

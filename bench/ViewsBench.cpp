@@ -3,13 +3,16 @@
 // colours (the tracks flat, the lit parts and the markers with the same gradient) in the same run:
 //   - a 14 x 206 stereo level meter fed moving levels (setLevels, setPeaks, paint);
 //   - one channel strip on the view rig's engine: its meter cells move as the audio thread would move
-//     them, pollLevels feeds the meter, and the meter's area of the strip is painted.
+//     them, pollLevels feeds the meter, and the meter's area of the strip is painted;
+//   - a selected system strip the same way: its tick feeds the strip's meter (under the details panel)
+//     and the details' input meter, and both meters' areas are painted.
 // Reported per frame: mean, p99 and worst in nanoseconds, "vs_reference" (our mean over the plain
 // component's) and "core_percent_60Hz", the share of one core that one view's refresh takes at 60 Hz.
 #include <ui/ViewRig.h>
 #include <ui/main/MeterComponent.h>
 #include <ui/main/MeterLevels.h>
 #include <ui/main/Strip.h>
+#include <ui/main/SystemStrip.h>
 
 #include "BenchSupport.h"
 
@@ -88,7 +91,7 @@ private:
     float bars[2] {}, markers[2] {};
 };
 
-void paintInto (juce::Image& image, juce::Component& c, juce::Rectangle<int> area)
+void paintInto (juce::Image& image, juce::Component& c, const juce::RectangleList<int>& area)
 {
     juce::Graphics g (image);
     g.reduceClipRegion (area);
@@ -211,9 +214,151 @@ void plainStripPollAndPaint (benchmark::State& state)
     });
     state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
 }
+/** The plain reference of an input meter: the panel's background, two thin tracks with their lit
+    parts, and the legend's five rectangles. */
+class PlainInputMeter final : public juce::Component
+{
+public:
+    PlainInputMeter()
+    {
+        gradient = juce::ColourGradient (juce::Colour (0xffbdff00), 0.0f, 0.0f, juce::Colour (0xffff0000), 110.0f, 0.0f, false);
+        gradient.addColour (0.59, juce::Colour (0xffffe600));
+    }
+
+    void setValues (const MovingLevels& m)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            bars[c] = PlainMeter::proportion (m.level[c]);
+            markers[c] = PlainMeter::proportion (m.hold[c]);
+        }
+        repaint (0, 0, getWidth(), 6);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff262626));
+        const auto w = (float) getWidth();
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto y = c == 0 ? 0.0f : 4.0f;
+            g.setColour (juce::Colour (0xff3f4245));
+            g.fillRect (0.0f, y, w, 2.0f);
+            g.setGradientFill (gradient);
+            g.fillRect (0.0f, y, w * bars[c], 2.0f);
+            g.fillRect (w * markers[c], y, 2.0f, 2.0f);
+        }
+        g.setColour (juce::Colour (0xff3a3a3a));
+        g.fillRect (1.0f, 10.0f, 54.0f, 2.0f);
+        g.setColour (juce::Colour (0xffbdff00));
+        g.fillRect (57.0f, 10.0f, 2.0f, 5.0f);
+        g.fillRect (88.6f, 10.0f, 2.0f, 5.0f);
+        g.fillRect (59.0f, 10.0f, 29.6f, 2.0f);
+        g.setColour (juce::Colour (0xffcd2323));
+        g.fillRect (92.6f, 10.0f, 16.4f, 2.0f);
+    }
+
+private:
+    juce::ColourGradient gradient;
+    float bars[2] {}, markers[2] {};
+};
+
+/** The areas a selected system strip's tick repaints: the strip's meter and the input meter. */
+juce::RectangleList<int> systemStripTickArea()
+{
+    juce::RectangleList<int> area;
+    area.add (55, 146, 14, 206);
+    area.add (19, 140, 110, 6);
+    return area;
+}
+
+void systemStripPollAndPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    uitest::ViewRig rig;   // last to go: its end runs out the strip's deferred work
+    auto& channel = rig.addVirtualChannel (MixerChannelTypeMixora::music);
+    auto* cells = rig.getMixer().getInputMeters (MixerChannelTypeMixora::music);
+    SystemStrip strip (channel, MeterLevels (cells), rig.getMixer(), rig.getRecorder(), rig.getSession(), 9);
+    strip.setSize (Strip::stripWidth, 420);
+    strip.selected.set (true);
+    juce::Image image (juce::Image::RGB, Strip::stripWidth, 420, true);
+    const auto area = systemStripTickArea();
+    MovingLevels levels;
+
+    benchsupport::timeBlocks (state, "SystemStripPoll", benchsupport::Side::ours, [&] {
+        levels.next();
+        moveCells (*cells, levels);
+        strip.pollLevels();
+        paintInto (image, strip, area);
+    });
+    state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
+}
+
+/** The plain reference: a strip's background with a plain meter at the strip meter's place, the
+    details panel over it, and the plain input meter at the input meter's place. */
+class PlainSystemStrip final : public juce::Component
+{
+public:
+    explicit PlainSystemStrip (std::array<PeakMeterCell, 2>& c) : cells (c)
+    {
+        addAndMakeVisible (meter);
+        meter.setBounds (55, 146, 14, 206);
+        addAndMakeVisible (details);
+        details.setBounds (0, 140, Strip::stripWidth, 280);
+        details.addAndMakeVisible (inputMeter);
+        inputMeter.setBounds (19, 0, 110, 15);
+    }
+
+    void poll()
+    {
+        MovingLevels read;
+        for (size_t c = 0; c < 2; ++c)
+        {
+            read.level[c] = cells[c].fastPeak.load (std::memory_order_relaxed);
+            read.hold[c] = cells[c].slowPeak.load (std::memory_order_relaxed);
+        }
+        meter.setValues (read);
+        inputMeter.setValues (read);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (Strip::selectedColour)); }
+
+private:
+    struct Details final : juce::Component
+    {
+        Details() { setOpaque (true); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (SystemStrip::detailsColour)); }
+    };
+
+    std::array<PeakMeterCell, 2>& cells;
+    PlainMeter meter;
+    Details details;
+    PlainInputMeter inputMeter;
+};
+
+void plainSystemStripPollAndPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::array<PeakMeterCell, 2> cells;
+    PlainSystemStrip strip (cells);
+    strip.setSize (Strip::stripWidth, 420);
+    juce::Image image (juce::Image::RGB, Strip::stripWidth, 420, true);
+    const auto area = systemStripTickArea();
+    MovingLevels levels;
+
+    benchsupport::timeBlocks (state, "SystemStripPoll", benchsupport::Side::reference, [&] {
+        levels.next();
+        moveCells (cells, levels);
+        strip.poll();
+        paintInto (image, strip, area);
+    });
+    state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
+}
 } // namespace
 
 BENCHMARK (meterPaint)->Name ("MeterPaint/Ours");
 BENCHMARK (plainMeterPaint)->Name ("MeterPaint/PlainComponent");
 BENCHMARK (stripPollAndPaint)->Name ("StripPoll/Ours");
 BENCHMARK (plainStripPollAndPaint)->Name ("StripPoll/PlainComponent");
+BENCHMARK (systemStripPollAndPaint)->Name ("SystemStripPoll/Ours");
+BENCHMARK (plainSystemStripPollAndPaint)->Name ("SystemStripPoll/PlainComponent");

@@ -63,8 +63,16 @@ void AudioIODevices::hiResTimerCallback()
 
 void AudioIODevices::replaceLists (std::vector<AudioEndpointEntry> inputs, std::vector<AudioEndpointEntry> outputs)
 {
+    const bool inputsDiffer = inputs != inputDevices;
+    const bool outputsDiffer = outputs != outputDevices;
     inputDevices = std::move (inputs);
     outputDevices = std::move (outputs);
     inputDeviceCount.set (static_cast<int> (inputDevices.size()));
     outputDeviceCount.set (static_cast<int> (outputDevices.size()));
+
+    // Both lists are in place before either is announced: a slot may read the other one.
+    if (inputsDiffer)
+        inputDevicesChanged();
+    if (outputsDiffer)
+        devicesChanged (static_cast<int> (outputDevices.size()));
 }

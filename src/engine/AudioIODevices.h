@@ -3,6 +3,8 @@
 #include <platform/audio/AudioSystem.h>
 #include <sync/Property_Base.h>
 
+#include <sigslot/signal.hpp>
+
 #include <juce_events/juce_events.h>
 
 #include <vector>
@@ -21,7 +23,8 @@ struct AudioEndpointEntry
 /** The computer's other audio devices: capture endpoints that can become channels, render endpoints
     that can be the monitor output. Never the maker's own devices nor this program's virtual ones. Polls
     every 500 ms on its timer thread, touching no member there; the lists and counts are replaced on the
-    message thread, where they are read. */
+    message thread, where they are read, and a list that came back different (another device, name,
+    key or channel count, not only another number of devices) is announced there by its signal. */
 class AudioIODevices : public juce::HighResolutionTimer
 {
 public:
@@ -33,6 +36,11 @@ public:
     LocalProperty<int> outputDeviceCount { 0 };
     std::vector<AudioEndpointEntry> inputDevices;
     std::vector<AudioEndpointEntry> outputDevices;
+
+    /** After inputDevices was replaced by a different list. */
+    sigslot::signal_base<sigslot::detail::null_mutex> inputDevicesChanged;
+    /** After outputDevices was replaced by a different list, with its new number of devices. */
+    sigslot::signal_base<sigslot::detail::null_mutex, int> devicesChanged;
 
     /** The poll: fresh lists, handed to the message thread. */
     void hiResTimerCallback() override;

@@ -226,6 +226,7 @@ MixoraSession::MixoraSession (Services s)
 
     connections.emplace_back (channelsChanged.connect ([this] { saveRequested(); }));
     connections.emplace_back (saveRequested.connect ([this] { writeSessionFile(); }));
+    connections.emplace_back (channelSetupChanged.connect ([this] { saveRequested(); }));
     connections.emplace_back (listenMix.changed.connect ([this] (MixTypeMixora m) { onListenMixChanged (m); }));
 
     if (mixer != nullptr)
@@ -385,7 +386,8 @@ void MixoraSession::addChannel (const ChannelUID& requested)
             e.numDeviceOutputChannels = static_cast<std::uint8_t> (juce::jlimit (0, 255, devices.getOutputChannelCount (requested.uid.deviceId)));
         }
     }
-    e.nonTalmirChannelsMask = e.uid.inputChannelBitmap;
+    // Another maker's input has no channels chosen until its device is.
+    e.nonTalmirChannelsMask = generic ? 0u : e.uid.inputChannelBitmap;
     // The remembered switches (an unseen source is remembered with the defaults) and the live device.
     e.initFromDevice (devices, cachedDevices);
 
@@ -572,7 +574,8 @@ SessionChannelSource::DeviceChannel MixoraSession::getDeviceChannel (int slot) c
     const auto& c = deviceChannels[static_cast<size_t> (slot)];
     DeviceChannel d;
     d.commsUID = c.uid.get().uid.asUint64();
-    d.inputChannelBitmap = c.uid.get().inputChannelBitmap;
+    // Another maker's input keeps its uid's bitmap of 1; the channels it takes are the user's choice.
+    d.inputChannelBitmap = isGeneric (c.uid.get()) ? c.nonTalmirChannelsMask.get() : c.uid.get().inputChannelBitmap;
     d.isNonTalmirDevice = c.isNonTalmirDevice.get();
     d.nonTalmirDeviceUID = c.nonTalmirDeviceUID.get();
     d.numDeviceChannels = c.numDeviceChannels.get();

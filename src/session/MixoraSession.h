@@ -125,7 +125,9 @@ public:
         LocalProperty<juce::String> nonTalmirDeviceName;
         LocalProperty<int> numDeviceChannels { 0 };       // the source's capture channels
         LocalProperty<int> numDeviceOutputChannels { 0 };
-        LocalProperty<std::uint32_t> nonTalmirChannelsMask { 0 };   // the uid's input bitmap
+        /** Which of the source's capture channels feed the mixer (bit i: channel i + 1): for another
+            maker's input the user's choice, 0 while none is made; else the uid's input bitmap. */
+        LocalProperty<std::uint32_t> nonTalmirChannelsMask { 0 };
         LocalProperty<int> headphoneIndex { -1 };         // headphone mix 0 to 3 the device plays; -1 none
         LocalProperty<bool> updateAvailable { false };    // needs a firmware update: not bound, muted
         LocalProperty<bool> consoleInputFlag { false };
@@ -232,6 +234,9 @@ public:
 
     VoidSignal channelsChanged;   // the set or order of channels changed; also saves
     VoidSignal saveRequested;    // write the session file now
+    /** A channel's input device or its channels changed (the input selectors emit it): the audio
+        devices are set up again and the session is written. */
+    VoidSignal channelSetupChanged;
 
     /** The pending lists' tick: binds what is ready; gives up once more than 15 s have passed since
         the lists were filled (every waitingForDevice is then cleared). */

@@ -107,6 +107,9 @@ void MixoraSession::applyDeviceEntry (AudioDeviceChannel& c, const SessionData::
         applyDeviceFields (c, e);
     }
     applyChannelEntry (c, e);
+    // Another maker's input is as wide as its choice of channels, whatever the entry says.
+    if (isGeneric (entryUid (e)))
+        c.stereo.set (std::popcount (c.nonTalmirChannelsMask.get()) > 1);
 }
 
 void MixoraSession::applyDeviceFields (AudioDeviceChannel& c, const SessionData::AudioDeviceChannelData& e)
@@ -128,7 +131,9 @@ void MixoraSession::applyDeviceFields (AudioDeviceChannel& c, const SessionData:
     c.nonTalmirDeviceName.set (juce::String::fromUTF8 (e.nonTalmirDeviceName.c_str()));
     c.numDeviceChannels.set (e.numDeviceChannels);
     c.numDeviceOutputChannels.set (e.numDeviceOutputChannels);
-    c.nonTalmirChannelsMask.set (entryUid (e).inputChannelBitmap);
+    // Another maker's input carries its choice of channels in the entry; every other source's mask is
+    // its uid's bitmap.
+    c.nonTalmirChannelsMask.set (isGeneric (entryUid (e)) ? e.nonTalmirChannelsMask : entryUid (e).inputChannelBitmap);
     c.headphoneIndex.set (e.headphoneIndex);
 }
 
@@ -169,7 +174,7 @@ void MixoraSession::fillDeviceEntry (const AudioDeviceChannel& c, SessionData::A
     e.nonTalmirDeviceName = c.nonTalmirDeviceName.get().toStdString();
     e.numDeviceChannels = static_cast<std::uint8_t> (juce::jlimit (0, 255, c.numDeviceChannels.get()));
     e.numDeviceOutputChannels = static_cast<std::uint8_t> (juce::jlimit (0, 255, c.numDeviceOutputChannels.get()));
-    e.nonTalmirChannelsMask = c.uid.get().inputChannelBitmap;
+    e.nonTalmirChannelsMask = isGeneric (c.uid.get()) ? c.nonTalmirChannelsMask.get() : c.uid.get().inputChannelBitmap;
     e.headphoneIndex = c.headphoneIndex.get();
 }
 
@@ -228,6 +233,12 @@ LoadReport boundSessionData (SessionData& d)
             seen.push_back (u);
 
         boundChannelEntry (e, lowestLevelDB, highestDeviceInputDB, 0.0f, report);
+        // A choice of channels the input menus cannot make is no choice.
+        if (isGeneric (u) && e.nonTalmirChannelsMask != 0 && ! isChannelChoice (e.nonTalmirChannelsMask, e.numDeviceChannels))
+        {
+            ++report.mended;
+            e.nonTalmirChannelsMask = 0;
+        }
         if (isSoundPadPair (u))
             e.position = INT_MAX;   // the sound-pad pair stands after every strip
         if (e.headphoneIndex < -1 || e.headphoneIndex > highestHeadphoneIndex)

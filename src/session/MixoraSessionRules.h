@@ -9,6 +9,7 @@
 #include <firmware/catalogue/DeviceKindRules.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -48,6 +49,18 @@ inline int consoleGroup (std::uint32_t mask) noexcept
 }
 
 inline bool isGeneric (const ChannelUID& u) noexcept { return u.isFixedInputUID(); }
+
+/** Whether another maker's input may carry mask as its choice of channels on a device of channelCount
+    capture channels: one channel, or two neighbouring ones, all below the count and below 32. */
+inline bool isChannelChoice (std::uint32_t mask, int channelCount) noexcept
+{
+    const int count = std::clamp (channelCount, 0, 32);
+    const int lowest = std::countr_zero (mask);
+    const int width = std::popcount (mask);
+    if (mask == 0 || width > 2 || lowest + width > count)
+        return false;
+    return width == 1 || mask == (3u << lowest);
+}
 inline bool isEmpty (const ChannelUID& u) noexcept { return u == ChannelUID {}; }
 inline bool isSoundPadPair (const ChannelUID& u) noexcept { return u.uid.kind == consoleKind && u.inputChannelBitmap == soundPadPair; }
 /** A maker's device: not empty, not generic, not one of the fixed kind-0 sources. */

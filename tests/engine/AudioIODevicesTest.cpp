@@ -1,10 +1,13 @@
 #include <engine/AudioIODevices.h>
 #include <firmware/catalogue/DeviceCatalogue.h>
 
+#include <support/FakeAudioSystem.h>
 #include <support/MessageLoop.h>
 #include <support/SoundFixture.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using testsupport::SoundFixture;
 
@@ -74,4 +77,52 @@ TEST_F (AudioIODevicesTest, APollPostedBeforeDestructionFindsNothing)
     devices.reset();
     testsupport::runMessageLoopFor (50);
     SUCCEED();
+}
+
+// The lists' signals tell a different list from the one before, not a different number of devices;
+// a poll that finds what was there says nothing.
+TEST_F (AudioIODevicesTest, EachListAnnouncesADifferentListOnceAndAnUnchangedPollNothing)
+{
+    testsupport::FakeAudioSystem cards;
+    cards.addCard (0, "Line Box", "/sys/devices/usb1/1-1", 2, 2);
+    cards.addCard (1, "Speakers", "/sys/devices/usb1/1-2", 0, 2);
+    AudioIODevices devices (cards);
+
+    int inputChanges = 0, outputChanges = 0, lastOutputCount = -1;
+    sigslot::scoped_connection a = devices.inputDevicesChanged.connect ([&] {
+        ++inputChanges;
+        EXPECT_EQ (devices.inputDeviceCount.get(), static_cast<int> (devices.inputDevices.size())) << "the counts are in place";
+    });
+    sigslot::scoped_connection b = devices.devicesChanged.connect ([&] (int n) {
+        ++outputChanges;
+        lastOutputCount = n;
+    });
+    const auto poll = [&] {
+        devices.hiResTimerCallback();
+        testsupport::runMessageLoopFor (50);
+    };
+
+    poll();
+    EXPECT_EQ (inputChanges, 0) << "nothing changed";
+    EXPECT_EQ (outputChanges, 0);
+
+    // Another capture card of the same width in the first one's place: the count stays, the list does not.
+    cards.endpoints.erase (cards.endpoints.begin());
+    cards.addCard (2, "Desk Interface", "/sys/devices/usb1/1-3", 2, 0);
+    poll();
+    EXPECT_EQ (inputChanges, 1);
+    EXPECT_EQ (devices.inputDeviceCount.get(), 1);
+    ASSERT_EQ (devices.inputDevices.size(), 1u);
+    EXPECT_EQ (devices.inputDevices[0].name, "Desk Interface, USB Audio");
+    EXPECT_EQ (outputChanges, 0);
+
+    // A render card goes.
+    cards.endpoints.erase (std::remove_if (cards.endpoints.begin(), cards.endpoints.end(),
+                                           [] (const auto& e) { return e.card == 1; }),
+                           cards.endpoints.end());
+    poll();
+    poll();
+    EXPECT_EQ (outputChanges, 1);
+    EXPECT_EQ (lastOutputCount, 1);
+    EXPECT_EQ (inputChanges, 1);
 }

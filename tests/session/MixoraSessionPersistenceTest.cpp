@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -323,4 +324,67 @@ TEST (MixoraSessionPersistence, ValuesFromTheFileAreBoundedBeforeUse)
     EXPECT_FLOAT_EQ (r.strip (0, 0).level.get(), gainOf (-60.0f));
     r.s().addChannel (MixoraSession::virtualUid (11));
     EXPECT_EQ (r.s().virtualChannels[4].position.get(), 1001);
+}
+
+// Another maker's input keeps its uid's bitmap of 1 while its own mask carries the channels the user
+// chose: the audio device set is handed the mask, the file keeps it, and a mask read back from a file
+// is one channel or two neighbouring ones of the device, or nothing.
+TEST (MixoraSessionPersistence, AnotherMakersChannelChoiceReachesTheAudioAndTheFile)
+{
+    MixoraSessionRig r;
+    r.s().addChannel (MixoraSession::genericUid (0));
+    const auto mic = r.plug (0x10, micKind, micProduct);
+    auto& other = r.slot (0);
+    ASSERT_EQ (other.uid.get(), MixoraSession::genericUid (0));
+    EXPECT_EQ (other.nonTalmirChannelsMask.get(), 0u) << "no channels until a device is chosen";
+    EXPECT_EQ (r.s().getDeviceChannel (0).inputChannelBitmap, 0u);
+
+    other.nonTalmirDeviceUID = "/sys/devices/usb1/1-5";
+    other.numDeviceChannels = 2;
+    other.nonTalmirChannelsMask = 2;
+    EXPECT_EQ (r.s().getDeviceChannel (0).inputChannelBitmap, 2u);
+    EXPECT_EQ (r.s().getDeviceChannel (1).inputChannelBitmap, mic.inputChannelBitmap) << "a maker's device: its uid's";
+    EXPECT_EQ (other.uid.get().inputChannelBitmap, 1u);
+
+    // The selectors' signal writes the file.
+    const auto file = r.home.getHome().getChildFile ("Session.xml");
+    r.s().setSessionFile (file);
+    r.s().channelSetupChanged();
+    SessionData written;
+    ASSERT_TRUE (loadSessionData (written, file.getFullPathName().toStdString()));
+    EXPECT_EQ (written.audioDevices[0].nonTalmirChannelsMask, 2u);
+    EXPECT_EQ (written.audioDevices[1].nonTalmirChannelsMask, 1u);
+
+    struct Case
+    {
+        const char* label;
+        std::uint32_t mask;
+        std::uint8_t channels;
+        std::uint32_t loaded;
+    };
+    const Case cases[] = {
+        { "the second channel", 2, 2, 2 },
+        { "the first pair", 3, 2, 3 },
+        { "the second pair of three", 6, 3, 6 },
+        { "nothing chosen", 0, 2, 0 },
+        { "three channels", 7, 4, 0 },
+        { "two apart", 5, 4, 0 },
+        { "a channel beyond the device's", 4, 2, 0 },
+        { "a pair beyond the device's", 6, 2, 0 },
+        { "bit 31 of a wide device", 0x80000000u, 200, 0x80000000u },
+        { "a device of no channels", 1, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto data = written;
+        data.audioDevices[0].nonTalmirChannelsMask = c.mask;
+        data.audioDevices[0].numDeviceChannels = c.channels;
+        MixoraSessionRig loaded;
+        loaded.s().loadFrom (data, true);
+        EXPECT_EQ (loaded.slot (0).nonTalmirChannelsMask.get(), c.loaded);
+        EXPECT_EQ (loaded.s().getDeviceChannel (0).inputChannelBitmap, c.loaded);
+        EXPECT_EQ (loaded.slot (0).stereo.get(), std::popcount (c.loaded) == 2);
+        EXPECT_EQ (loaded.slot (1).nonTalmirChannelsMask.get(), 1u);
+    }
 }

@@ -30,6 +30,7 @@ void ViewRig::build (Options options)
     MixoraEngine::Platform p;
     p.audioSystem = &cards;
     p.startClock = options.startClock;
+    p.pcmNamer = std::move (options.pcmNamer);
     const bool withDriver = options.virtualDriver;
     p.chooseAudioServer = [this, withDriver] {
         platform::audio::AudioServerChoice choice;

@@ -59,6 +59,8 @@ public:
         bool startClock = false;
         /** Runs before the engine is built: add cards, plug devices, change settings. */
         std::function<void (ViewRig&)> prepare;
+        /** The ALSA name of a card's PCM (tests/support NullPcms' names); empty: the hardware name. */
+        KsDeviceSet::PcmNamer pcmNamer;
     };
 
     /** The capture signal of renderBlocks: (map id, channel 0 or 1, sample index since the first

@@ -193,6 +193,8 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
 
     trace ("channels");
     connections.emplace_back (session->channelsChanged.connect ([this] { channelsChanged(); }));
+    // A new input device or channel choice is heard at once.
+    connections.emplace_back (session->channelSetupChanged.connect ([this] { rebuildAudioSetup(); }));
     channelsChanged();
 
     trace ("recording format");
@@ -513,7 +515,8 @@ void MixoraEngine::updateRecorderTracks()
         auto& w = wanted[i];
         w.enabled = multiTrack && occupied;
         w.name = c.name.get() + " " + juce::translate (other ? "AUDIO_DEVICE" : "MIC_RECORDING_NAME") + juce::String (ordinal);
-        w.channels = static_cast<juce::uint64> (std::max (1, std::popcount (uid.inputChannelBitmap)));
+        // As wide as the channels the mixer takes from the source (another maker's input: the user's choice).
+        w.channels = static_cast<juce::uint64> (std::max (1, std::popcount (session->getDeviceChannel (static_cast<int> (i)).inputChannelBitmap)));
     }
 
     for (int t = toIndex (MixerChannelTypeMixora::system); t <= toIndex (MixerChannelTypeMixora::virtualPlayback); ++t)
@@ -615,6 +618,11 @@ void MixoraEngine::channelsChanged()
             if (auto& pad = smartPads->getPad (i); pad.active.get())
                 pad.active.set (false);
 
+    rebuildAudioSetup();
+}
+
+void MixoraEngine::rebuildAudioSetup()
+{
     aggregateDevice->rebuildDeviceSet (settings.outputDevice.get());
     updateRecorderTracks();
 }

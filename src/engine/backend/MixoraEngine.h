@@ -173,6 +173,8 @@ private:
     void outputDeviceChanged (const juce::String& name);
     void recordingsFolderChanged (const juce::String& path);
     void channelsChanged();
+    /** The device set and the recorder's tracks follow the session's channels and their inputs. */
+    void rebuildAudioSetup();
     /** The pads file into the pads; false (the pads as they were) when it is missing or does not load.
         A file that did not load and is still in its place is not written again this run. */
     bool readPadsFile();

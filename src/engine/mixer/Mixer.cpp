@@ -211,6 +211,12 @@ void Mixer::setMeterSource (MixerChannelTypeMixora input, int mode)
         it->second.store (mode);
 }
 
+int Mixer::getMeterSource (MixerChannelTypeMixora input) const
+{
+    const auto it = meterSources.find (input);
+    return it != meterSources.end() ? it->second.load() : -1;
+}
+
 std::array<PeakMeterCell, 2>* Mixer::getInputMeters (MixerChannelTypeMixora input)
 {
     const auto it = inputMeters.find (input);

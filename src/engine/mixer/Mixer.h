@@ -68,6 +68,8 @@ public:
     void setInputLevel (MixerChannelTypeMixora input, float level) override;
     /** 1: the input meters read the metered mix's strip (post-fader); anything else the input strip. */
     void setMeterSource (MixerChannelTypeMixora input, int mode);
+    /** The input's meter source as last set; -1 for a type the mixer has no input of. */
+    int getMeterSource (MixerChannelTypeMixora input) const;
     /** The input's two meters (left, right), or null. */
     std::array<PeakMeterCell, 2>* getInputMeters (MixerChannelTypeMixora input);
     /** The bus of a mix, or null. */

@@ -155,7 +155,7 @@ void IntelHexDecoder::interpretRecord (std::string_view digits, int lineNumber)
 
     const int count = recordBytes[0];
     const auto offset = static_cast<std::uint32_t> (recordBytes[1] << 8 | recordBytes[2]);
-    const auto line = juce::String (lineNumber);
+    const auto line = [lineNumber] { return juce::String (lineNumber); }; // only for a message
 
     switch (recordBytes[3])
     {
@@ -165,14 +165,14 @@ void IntelHexDecoder::interpretRecord (std::string_view digits, int lineNumber)
 
         case 0x01:
             if (endOfFileFound)
-                report (Message::additionalEndOfFile, "Additional End Of File record @ line " + line + " found.");
+                report (Message::additionalEndOfFile, "Additional End Of File record @ line " + line() + " found.");
             else
                 endOfFileFound = true;
             break;
 
         case 0x02:
             if (count != 2)
-                report (Message::extendedSegmentAddressLength, "Extended Segment Address @ line " + line + " not 2 bytes as required.");
+                report (Message::extendedSegmentAddressLength, "Extended Segment Address @ line " + line() + " not 2 bytes as required.");
             else if (requireBytes (5, digits))
             {
                 baseAddress = currentAddress = static_cast<std::uint32_t> (recordBytes[4] << 8 | recordBytes[5]) << 4;
@@ -192,17 +192,17 @@ void IntelHexDecoder::interpretRecord (std::string_view digits, int lineNumber)
             }
             else if (startSegmentFound)
             {
-                report (Message::startSegmentRepeated, "Start Segment Address record appears again @ line " + line + "; repeated record ignored.");
+                report (Message::startSegmentRepeated, "Start Segment Address record appears again @ line " + line() + "; repeated record ignored.");
             }
             if (startLinearFound)
-                report (Message::startSegmentAfterLinear, "Start Segment Address record found @ line " + line + " but Start Linear Address already exists.");
+                report (Message::startSegmentAfterLinear, "Start Segment Address record found @ line " + line() + " but Start Linear Address already exists.");
             if (count != 4)
-                report (Message::startSegmentLength, "Start Segment Address @ line " + line + " not 4 bytes as required.");
+                report (Message::startSegmentLength, "Start Segment Address @ line " + line() + " not 4 bytes as required.");
             break;
 
         case 0x04:
             if (count != 2)
-                report (Message::extendedLinearAddressLength, "Extended Linear Address @ line " + line + " not 2 bytes as required.");
+                report (Message::extendedLinearAddressLength, "Extended Linear Address @ line " + line() + " not 2 bytes as required.");
             else if (requireBytes (5, digits))
             {
                 baseAddress = currentAddress = static_cast<std::uint32_t> (recordBytes[4]) << 24 | static_cast<std::uint32_t> (recordBytes[5]) << 16;
@@ -221,16 +221,16 @@ void IntelHexDecoder::interpretRecord (std::string_view digits, int lineNumber)
             }
             else if (startLinearFound)
             {
-                report (Message::startLinearRepeated, "Start Linear Address record appears again @ line " + line + "; repeated record ignored.");
+                report (Message::startLinearRepeated, "Start Linear Address record appears again @ line " + line() + "; repeated record ignored.");
             }
             if (startSegmentFound)
-                report (Message::startLinearAfterSegment, "Start Linear Address record found @ line " + line + " but Start Segment Address already exists.");
+                report (Message::startLinearAfterSegment, "Start Linear Address record found @ line " + line() + " but Start Segment Address already exists.");
             if (count != 4)
-                report (Message::startLinearLength, "Start Linear Address @ line " + line + " not 4 bytes as required.");
+                report (Message::startLinearLength, "Start Linear Address @ line " + line() + " not 4 bytes as required.");
             break;
 
         default:
-            report (Message::unknownRecord, "Unknown Intel HEX record @ line " + line);
+            report (Message::unknownRecord, "Unknown Intel HEX record @ line " + line());
             break;
     }
 }

@@ -3,47 +3,46 @@
 #include <hid/HidDevices.h>
 #include <hid/HidReports.h>
 
-#include <array>
+#include <algorithm>
 #include <mutex>
-#include <optional>
 
 namespace
 {
 constexpr std::uint8_t controlReportId = 1;
-constexpr std::uint32_t replyBudgetMs = 2000;
+constexpr std::uint32_t queryWaitMs = 2000;
 constexpr std::uint8_t acknowledged = 0x41; // 'A'
+} // namespace
 
-using Payload = std::array<std::uint8_t, 16>;
-
-// One command under the exchange lock. Without a reply wanted, an empty reply on a successful write;
-// none when the write failed or the awaited reply did not come.
-std::optional<Payload> exchange (HidDevices& registry, int deviceId, const Payload& payload, bool replyWanted)
+bool wirelessCommandAwaitsReply (std::uint8_t command) noexcept
 {
+    return command != 'R' && command != 'Y' && command != 'Z';
+}
+
+bool sendWirelessCommand (std::uint8_t command, int deviceId, std::uint32_t timeoutMs, HidDevices& registry,
+                          WirelessReply& reply, std::initializer_list<std::uint8_t> parameters)
+{
+    WirelessReply payload {};
+    if (parameters.size() > payload.size() - 1)
+        return false;
+    payload[0] = command;
+    std::copy (parameters.begin(), parameters.end(), payload.begin() + 1);
+
     std::lock_guard exchangeGuard (registry.getExchangeLock());
     if (! registry.writeReport (deviceId, controlReportId, payload.data(), static_cast<std::uint16_t> (payload.size())))
-        return std::nullopt;
-    Payload reply {};
-    if (replyWanted && ! readReportMatching (payload[0], reply.data(), reply.size(), deviceId, registry, replyBudgetMs))
-        return std::nullopt;
-    return reply;
+        return false;
+    if (! wirelessCommandAwaitsReply (command))
+        return true;
+    return readReportMatching (command, reply.data(), static_cast<std::uint8_t> (reply.size()), deviceId, registry, timeoutMs)
+           && reply[1] == acknowledged;
 }
-
-std::optional<Payload> acknowledgedReply (HidDevices& registry, int deviceId, std::uint8_t command)
-{
-    auto reply = exchange (registry, deviceId, Payload { command }, true);
-    if (reply && (*reply)[1] == acknowledged)
-        return reply;
-    return std::nullopt;
-}
-} // namespace
 
 bool sendWirelessQuery (int deviceId, std::uint8_t command, std::uint8_t& value, HidDevices& registry)
 {
     const auto claim = HidDevices::acquire (registry, deviceId);
-    const auto reply = acknowledgedReply (registry, deviceId, command);
-    if (! reply)
+    WirelessReply reply {};
+    if (! sendWirelessCommand (command, deviceId, queryWaitMs, registry, reply))
         return false;
-    value = (*reply)[2];
+    value = reply[2];
     return true;
 }
 
@@ -55,15 +54,16 @@ bool sendWirelessQueryB (int deviceId, std::uint8_t& value, HidDevices& registry
 bool sendWirelessModeCommand (int deviceId, HidDevices& registry, bool on, bool flag)
 {
     const auto claim = HidDevices::acquire (registry, deviceId);
-    const Payload payload { static_cast<std::uint8_t> (on ? 'Y' : 'N'), static_cast<std::uint8_t> (flag ? 0 : 1) };
-    const auto reply = exchange (registry, deviceId, payload, ! on);
-    return reply && (on || (*reply)[1] == acknowledged);
+    WirelessReply reply {};
+    return sendWirelessCommand (static_cast<std::uint8_t> (on ? 'Y' : 'N'), deviceId, queryWaitMs, registry, reply,
+                                { static_cast<std::uint8_t> (flag ? 0 : 1) });
 }
 
 bool probeWirelessDevice (int deviceId, HidDevices& registry)
 {
     const auto claim = HidDevices::acquire (registry, deviceId);
-    if (const auto reply = acknowledgedReply (registry, deviceId, 'w'); reply && (*reply)[2] == 0)
+    WirelessReply reply {};
+    if (sendWirelessCommand ('w', deviceId, queryWaitMs, registry, reply) && reply[2] == 0)
         return true;
-    return acknowledgedReply (registry, deviceId, 'v').has_value();
+    return sendWirelessCommand ('v', deviceId, queryWaitMs, registry, reply);
 }

@@ -4,7 +4,11 @@
 // blocks as the effects pop-over makes it, and counts of the plates' parameter writes.
 
 #include <ui/processing/plates/EchoPlate.h>
+#include <ui/processing/plates/MegaPhonePlate.h>
+#include <ui/processing/plates/PitchShiftPlate.h>
 #include <ui/processing/plates/ReverbPlate.h>
+#include <ui/processing/plates/RobotPlate.h>
+#include <ui/processing/plates/VoiceDisguisePlate.h>
 
 #include <session/SmartPad.h>
 #include <support/MessageLoop.h>
@@ -84,6 +88,45 @@ private:
     SmartPad* pad;
     EchoPlate& echo;
     ReverbPlate& reverb;
+};
+
+/** The four voice plates bound both ways to a pad's blocks, pad first, as the effects pop-over binds
+    them (`on` then the plate's float); unbound when this goes. */
+class VoicePlatesBinding
+{
+public:
+    VoicePlatesBinding (SmartPad& padToBind, MegaPhonePlate& megaPhonePlate, PitchShiftPlate& pitchShiftPlate, RobotPlate& robotPlate,
+                        VoiceDisguisePlate& voiceDisguisePlate)
+        : pad (padToBind), megaPhone (megaPhonePlate), pitchShift (pitchShiftPlate), robot (robotPlate), voiceDisguise (voiceDisguisePlate)
+    {
+        forEachPair ([] (auto& a, auto& b) { bindBothWays (a, b); });
+    }
+
+    ~VoicePlatesBinding()
+    {
+        forEachPair ([] (auto& a, auto& b) { unbindBothWays (a, b); });
+    }
+
+private:
+    template <typename F>
+    void forEachPair (F&& f)
+    {
+        f (pad.voiceDisguise.enabled, voiceDisguise.on);
+        f (pad.pitchShift.enabled, pitchShift.on);
+        f (pad.pitchShift.semitones, pitchShift.semitones);
+        f (pad.robot.enabled, robot.on);
+        f (pad.robot.mix, robot.mix);
+        f (pad.distortion.enabled, megaPhone.on);
+        f (pad.distortion.intensity, megaPhone.intensity);
+    }
+
+    SmartPad& pad;
+    MegaPhonePlate& megaPhone;
+    PitchShiftPlate& pitchShift;
+    RobotPlate& robot;
+    VoiceDisguisePlate& voiceDisguise;
+
+    JUCE_DECLARE_NON_COPYABLE (VoicePlatesBinding)
 };
 
 /** Counts the stores of one float parameter (its changed signal) from now on. */

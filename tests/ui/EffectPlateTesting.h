@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace uitest
@@ -128,6 +129,22 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (VoicePlatesBinding)
 };
+
+/** The robot plate's type button of type 0, 1 or 2. */
+inline RobotPlate::RobotTypeButton& robotTypeButton (RobotPlate& plate, int type)
+{
+    return dynamic_cast<RobotPlate::RobotTypeButton&> (*plate.findChildWithID ("type" + juce::String (type)));
+}
+
+/** Where in its plate a type button draws the point p of its picture's view box; by default a point
+    inside the picture's solid part. */
+inline juce::Point<int> robotTypePixel (RobotPlate::RobotTypeButton& button, int type, std::optional<juce::Point<float>> p = {})
+{
+    static const juce::Point<float> solidPoints[] = { { 35.0f, 42.0f }, { 54.5f, 60.0f }, { 46.5f, 68.0f } };
+    static const juce::Rectangle<float> viewBoxes[] = { { 70.0f, 71.0f }, { 109.0f, 107.0f }, { 93.0f, 132.0f } };
+    const auto toArea = juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (viewBoxes[type], button.getIconArea().toFloat());
+    return p.value_or (solidPoints[type]).transformedBy (toArea).toInt() + button.getPosition();
+}
 
 /** Counts the stores of one float parameter (its changed signal) from now on. */
 class WriteCount

@@ -17,6 +17,8 @@ using uitest::colourNear;
 using uitest::pixel;
 using uitest::plateChild;
 using uitest::plateKnob;
+using uitest::robotTypeButton;
+using uitest::robotTypePixel;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -42,22 +44,6 @@ juce::String readout (PitchShiftPlate& plate)
         if (l->getFont().getHeight() > 30.0f)   // the readout's 37 points; the captions have 18.5
             return l->getText();
     return "(no readout)";
-}
-
-RobotPlate::RobotTypeButton& typeButton (RobotPlate& plate, int type)
-{
-    return dynamic_cast<RobotPlate::RobotTypeButton&> (*plate.findChildWithID ("type" + juce::String (type)));
-}
-
-/** A point inside the solid part of each type's picture, in its view box, and the view boxes. */
-const juce::Point<float> solidPoints[] = { { 35.0f, 42.0f }, { 54.5f, 60.0f }, { 46.5f, 68.0f } };
-const juce::Rectangle<float> viewBoxes[] = { { 70.0f, 71.0f }, { 109.0f, 107.0f }, { 93.0f, 132.0f } };
-
-/** Where in its plate a type button draws the view-box point p of its picture. */
-juce::Point<int> onPlate (RobotPlate::RobotTypeButton& button, int type, juce::Point<float> p)
-{
-    const auto toArea = juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (viewBoxes[type], button.getIconArea().toFloat());
-    return p.transformedBy (toArea).toInt() + button.getPosition();
 }
 
 class VoiceEffectPlatesTest : public testing::Test
@@ -94,7 +80,7 @@ TEST_F (VoiceEffectPlatesTest, FreshPlatesShowTheirDefaultsAndTheStartWritesNoth
         EXPECT_EQ (plateKnob (*robot, "typeKnob").getValue(), 1.0);
         EXPECT_EQ (robot->mix.get(), 0.33333334f);
         for (int type = 0; type < 3; ++type)
-            EXPECT_EQ (typeButton (*robot, type).isSelected(), type == 1) << "type " << type;
+            EXPECT_EQ (robotTypeButton (*robot, type).isSelected(), type == 1) << "type " << type;
         testsupport::runMessageLoopFor (100);
     }
 
@@ -289,7 +275,7 @@ TEST_F (VoiceEffectPlatesTest, RobotMixBetweenTypesMovesTheKnobAndIsWrittenBackO
 
     EXPECT_EQ (robot->mix.get(), 0.5f);
     for (int type = 0; type < 3; ++type)
-        EXPECT_FALSE (typeButton (*robot, type).isSelected()) << "no type is 0.5";
+        EXPECT_FALSE (robotTypeButton (*robot, type).isSelected()) << "no type is 0.5";
 
     ASSERT_TRUE (uitest::runUntilIdle ([&] { return writes.count(); }));
     EXPECT_EQ (plateKnob (*robot, "typeKnob").getValue(), 2.0) << "1.5 snaps up";
@@ -302,23 +288,23 @@ TEST_F (VoiceEffectPlatesTest, RobotMixBetweenTypesMovesTheKnobAndIsWrittenBackO
     for (int type = 0; type < 3; ++type)
     {
         SCOPED_TRACE ("type " + juce::String (type));
-        auto& button = typeButton (*robot, type);
+        auto& button = robotTypeButton (*robot, type);
         EXPECT_EQ (button.isSelected(), type == 2);
-        const auto p = onPlate (button, type, solidPoints[type]);
+        const auto p = robotTypePixel (button, type);
         EXPECT_EQ (pixel (lit, p.x, p.y), type == 2 ? RobotTypeButton::lit : RobotTypeButton::unlit);
     }
 
     // The glow: just left of type 2's picture the plate is lit amber; it is not once type 0 is chosen.
-    auto& two = typeButton (*robot, 2);
-    const auto beside = onPlate (two, 2, { 5.0f, 70.0f }) - juce::Point<int> (2, 0);
-    typeButton (*robot, 0).triggerClick();
+    auto& two = robotTypeButton (*robot, 2);
+    const auto beside = robotTypePixel (two, 2, juce::Point<float> (5.0f, 70.0f)) - juce::Point<int> (2, 0);
+    robotTypeButton (*robot, 0).triggerClick();
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return robot->mix.get() == 0.0f; }));
     const auto unlit = uitest::paintComponent (*robot);
     const auto glowing = juce::Colour (pixel (lit, beside.x, beside.y));
     const auto plain = juce::Colour (pixel (unlit, beside.x, beside.y));
     EXPECT_GT (glowing.getRed() - plain.getRed(), 20) << glowing.toString() << " against " << plain.toString();
     EXPECT_GT (glowing.getRed(), glowing.getBlue() + 20);
-    const auto p = onPlate (two, 2, solidPoints[2]);
+    const auto p = robotTypePixel (two, 2);
     EXPECT_EQ (pixel (unlit, p.x, p.y), RobotTypeButton::unlit) << "back to black";
 }
 
@@ -341,13 +327,13 @@ TEST_F (VoiceEffectPlatesTest, RobotTypeButtonsWriteTheirTypeAndTheKnobFollowsWi
     {
         SCOPED_TRACE (c.label);
         uitest::WriteCount writes (robot->mix);
-        typeButton (*robot, c.type).triggerClick();
-        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return typeButton (*robot, c.type).isSelected(); }));
+        robotTypeButton (*robot, c.type).triggerClick();
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return robotTypeButton (*robot, c.type).isSelected(); }));
         ASSERT_TRUE (uitest::runUntilIdle ([&] { return writes.count() + (int) knob.getValue(); }));
         EXPECT_EQ (writes.values, c.writes);
         EXPECT_EQ (knob.getValue(), c.knobValue);
         for (int other = 0; other < 3; ++other)
-            EXPECT_EQ (typeButton (*robot, other).isSelected(), other == c.type);
+            EXPECT_EQ (robotTypeButton (*robot, other).isSelected(), other == c.type);
     }
 
     // The knob writes step / 3, in single precision.
@@ -399,9 +385,9 @@ TEST_F (VoiceEffectPlatesTest, RobotLayoutAndTheGrilleAtFixedPlaces)
         robot->setSize (width, plateHeight);
         const int cx = width / 2, cy = 34 + 4 + 107 + 38;
         EXPECT_EQ (plateKnob (*robot, "typeKnob").getBounds().getCentre(), juce::Point<int> (cx, cy));
-        EXPECT_EQ (typeButton (*robot, 0).getBounds(), juce::Rectangle<int> ((int) (cx - 75 * std::sin (juce::MathConstants<double>::pi / 3)) - 22, 145 - 22, 45, 45));
-        EXPECT_EQ (typeButton (*robot, 1).getBounds(), juce::Rectangle<int> (cx - 27, cy - 80 - 27, 55, 55));
-        EXPECT_EQ (typeButton (*robot, 2).getBounds(), juce::Rectangle<int> ((int) (cx + 75 * std::sin (juce::MathConstants<double>::pi / 3)) - 28, 145 - 38, 56, 76));
+        EXPECT_EQ (robotTypeButton (*robot, 0).getBounds(), juce::Rectangle<int> ((int) (cx - 75 * std::sin (juce::MathConstants<double>::pi / 3)) - 22, 145 - 22, 45, 45));
+        EXPECT_EQ (robotTypeButton (*robot, 1).getBounds(), juce::Rectangle<int> (cx - 27, cy - 80 - 27, 55, 55));
+        EXPECT_EQ (robotTypeButton (*robot, 2).getBounds(), juce::Rectangle<int> ((int) (cx + 75 * std::sin (juce::MathConstants<double>::pi / 3)) - 28, 145 - 38, 56, 76));
         EXPECT_EQ (plateChild<RobotPlate::PowerSwitch> (*robot).getBounds(), juce::Rectangle<int> (width - 75, 141 - 52, 40, 105));
 
         const auto image = uitest::paintComponent (*robot);
@@ -547,7 +533,7 @@ TEST_F (VoiceEffectPlatesTest, WhatAPadsFileLeavesInAPadSettlesOnValuesTheKnobsS
     EXPECT_EQ (readout (*pitchShift), "-12.0");
     EXPECT_EQ (robot->mix.get(), 0.0f);
     EXPECT_EQ (plateKnob (*robot, "typeKnob").getValue(), 0.0);
-    EXPECT_TRUE (typeButton (*robot, 0).isSelected());
+    EXPECT_TRUE (robotTypeButton (*robot, 0).isSelected());
 
     EXPECT_EQ (loaded.distortion.intensity.get(), 1.0f);
     EXPECT_EQ (loaded.pitchShift.semitones.get(), -12.0f);

@@ -234,18 +234,34 @@ TEST (EffectPlatesWindow, VoicePlatesSwitchesAndTheRobotKnobThroughTheXServer)
     EXPECT_FALSE (plates.pitchShift.on.get() || plates.robot.on.get());
     EXPECT_TRUE (pad.distortion.enabled.get() && pad.voiceDisguise.enabled.get());
 
-    // The robot knob dragged up from type 1: it stops at type 2, which the pad gets.
+    // The robot knob dragged up from type 1 to type 2, down to type 0 and up again: it stops only at
+    // the three types, each stop written once, and the pad gets the last.
     auto& knob = dynamic_cast<EffectRotary&> (plateKnob (plates.robot, "typeKnob"));
     ASSERT_EQ (knob.getValue(), 1.0);
+    uitest::WriteCount writes (plates.robot.mix);
     const auto press = knob.localPointToGlobal (knob.getLocalBounds().getCentre());
     ASSERT_FALSE (xdotool ({ "mousemove", juce::String (press.x), juce::String (press.y), "mousedown", "1" }).isEmpty());
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return knob.isMouseButtonDown(); }, 5000));
-    EXPECT_FALSE (xdotool ({ "mousemove", juce::String (press.x), juce::String (press.y - 100) }).isEmpty());
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return plates.robot.mix.get() == 2.0f / 3.0f; }, 5000));
+    for (auto [rise, type] : { std::pair (100, 2), std::pair (-150, 0), std::pair (100, 2) })
+    {
+        SCOPED_TRACE ("to type " + juce::String (type));
+        EXPECT_FALSE (xdotool ({ "mousemove", juce::String (press.x), juce::String (press.y - rise) }).isEmpty());
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return plates.robot.mix.get() == (float) type / 3.0f; }, 5000));
+    }
     EXPECT_FALSE (xdotool ({ "mouseup", "1" }).isEmpty());
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! knob.isMouseButtonDown(); }, 5000));
     EXPECT_EQ (knob.getValue(), 2.0);
     EXPECT_EQ (pad.robot.mix.get(), 2.0f / 3.0f);
+    ASSERT_GE (writes.count(), 3);
+    for (size_t i = 0; i < writes.values.size(); ++i)
+    {
+        const auto v = writes.values[i];
+        EXPECT_TRUE (v == 0.0f || v == 1.0f / 3.0f || v == 2.0f / 3.0f) << "write " << i << ": " << v;
+        if (i > 0)
+        {
+            EXPECT_NE (v, writes.values[i - 1]) << "write " << i << " repeats its stop";
+        }
+    }
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return pointerOnScreen() == press; }, 5000))
         << pointerOnScreen().toString() << " after a press at " << press.toString();
 

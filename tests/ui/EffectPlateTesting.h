@@ -1,7 +1,8 @@
 #pragma once
 
 // What the effect plates' tests share: their controls found by component ID, the binding to a pad's
-// blocks as the effects pop-over makes it, and counts of the plates' parameter writes.
+// blocks as the effects pop-over makes it, the robot's type buttons and where they draw their pictures,
+// and counts of the plates' parameter writes.
 
 #include <ui/processing/plates/EchoPlate.h>
 #include <ui/processing/plates/MegaPhonePlate.h>

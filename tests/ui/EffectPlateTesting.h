@@ -1,10 +1,15 @@
 #pragma once
 
 // What the effect plates' tests share: their controls found by component ID, the binding to a pad's
-// blocks as the effects pop-over makes it, and counts of the plates' parameter writes.
+// blocks as the effects pop-over makes it, the robot's type buttons and where they draw their pictures,
+// and counts of the plates' parameter writes.
 
 #include <ui/processing/plates/EchoPlate.h>
+#include <ui/processing/plates/MegaPhonePlate.h>
+#include <ui/processing/plates/PitchShiftPlate.h>
 #include <ui/processing/plates/ReverbPlate.h>
+#include <ui/processing/plates/RobotPlate.h>
+#include <ui/processing/plates/VoiceDisguisePlate.h>
 
 #include <session/SmartPad.h>
 #include <support/MessageLoop.h>
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace uitest
@@ -85,6 +91,61 @@ private:
     EchoPlate& echo;
     ReverbPlate& reverb;
 };
+
+/** The four voice plates bound both ways to a pad's blocks, pad first, as the effects pop-over binds
+    them (`on` then the plate's float); unbound when this goes. */
+class VoicePlatesBinding
+{
+public:
+    VoicePlatesBinding (SmartPad& padToBind, MegaPhonePlate& megaPhonePlate, PitchShiftPlate& pitchShiftPlate, RobotPlate& robotPlate,
+                        VoiceDisguisePlate& voiceDisguisePlate)
+        : pad (padToBind), megaPhone (megaPhonePlate), pitchShift (pitchShiftPlate), robot (robotPlate), voiceDisguise (voiceDisguisePlate)
+    {
+        forEachPair ([] (auto& a, auto& b) { bindBothWays (a, b); });
+    }
+
+    ~VoicePlatesBinding()
+    {
+        forEachPair ([] (auto& a, auto& b) { unbindBothWays (a, b); });
+    }
+
+private:
+    template <typename F>
+    void forEachPair (F&& f)
+    {
+        f (pad.voiceDisguise.enabled, voiceDisguise.on);
+        f (pad.pitchShift.enabled, pitchShift.on);
+        f (pad.pitchShift.semitones, pitchShift.semitones);
+        f (pad.robot.enabled, robot.on);
+        f (pad.robot.mix, robot.mix);
+        f (pad.distortion.enabled, megaPhone.on);
+        f (pad.distortion.intensity, megaPhone.intensity);
+    }
+
+    SmartPad& pad;
+    MegaPhonePlate& megaPhone;
+    PitchShiftPlate& pitchShift;
+    RobotPlate& robot;
+    VoiceDisguisePlate& voiceDisguise;
+
+    JUCE_DECLARE_NON_COPYABLE (VoicePlatesBinding)
+};
+
+/** The robot plate's type button of type 0, 1 or 2. */
+inline RobotPlate::RobotTypeButton& robotTypeButton (RobotPlate& plate, int type)
+{
+    return dynamic_cast<RobotPlate::RobotTypeButton&> (*plate.findChildWithID ("type" + juce::String (type)));
+}
+
+/** Where in its plate a type button draws the point p of its picture's view box; by default a point
+    inside the picture's solid part. */
+inline juce::Point<int> robotTypePixel (RobotPlate::RobotTypeButton& button, int type, std::optional<juce::Point<float>> p = {})
+{
+    static const juce::Point<float> solidPoints[] = { { 35.0f, 42.0f }, { 54.5f, 60.0f }, { 46.5f, 68.0f } };
+    static const juce::Rectangle<float> viewBoxes[] = { { 70.0f, 71.0f }, { 109.0f, 107.0f }, { 93.0f, 132.0f } };
+    const auto toArea = juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (viewBoxes[type], button.getIconArea().toFloat());
+    return p.value_or (solidPoints[type]).transformedBy (toArea).toInt() + button.getPosition();
+}
 
 /** Counts the stores of one float parameter (its changed signal) from now on. */
 class WriteCount

@@ -14,9 +14,16 @@ float knobFromHighCut (float hz) { return std::sqrt ((hz - 1000.0f) / 19000.0f);
 
 float modelFromKnob (float k) { return k / 5.0f; }
 float knobFromModel (float model) { return model * 5.0f; }
+
+float nearestTenth (float k) { return std::round (k * 10.0f) / 10.0f; }
+
+float robotMixFromKnob (float k) { return k / 3.0f; }
+float knobFromRobotMix (float mix) { return mix * 3.0f; }
 } // namespace
 
 const EffectKnobLaw EffectKnobLaw::linear { same, same };
 const EffectKnobLaw EffectKnobLaw::lowCut { lowCutFromKnob, knobFromLowCut };
 const EffectKnobLaw EffectKnobLaw::highCut { highCutFromKnob, knobFromHighCut };
 const EffectKnobLaw EffectKnobLaw::reverbModel { modelFromKnob, knobFromModel };
+const EffectKnobLaw EffectKnobLaw::tenths { nearestTenth, same };
+const EffectKnobLaw EffectKnobLaw::robotType { robotMixFromKnob, knobFromRobotMix };

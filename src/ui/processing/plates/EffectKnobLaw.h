@@ -16,4 +16,10 @@ struct EffectKnobLaw
     static const EffectKnobLaw highCut;
     /** The reverb's room model on a 0..4 knob of whole steps: model = step / 5. */
     static const EffectKnobLaw reverbModel;
+    /** Tenths on a knob stepped by 0.1f: the knob's value rounded to the nearest tenth. (A step of
+        0.1f counted from -12 lands beside the tenths, at 7.0000003 for 7: the plain value would store
+        7.0000005 for a knob showing 7.0.) */
+    static const EffectKnobLaw tenths;
+    /** The robot's type on a 0..2 knob of whole steps: mix = step / 3 (0, 1/3, 2/3). */
+    static const EffectKnobLaw robotType;
 };

@@ -18,13 +18,13 @@ void applyPlateLabelStyle (juce::Label& label, const juce::String& text, float p
     parent.addAndMakeVisible (label);
 }
 
-juce::Rectangle<int> plateLabelSize (const juce::Label& label, int extraHeight)
+juce::Rectangle<int> plateLabelSize (const juce::Label& label, int extraHeight, int extraWidth)
 {
     const auto font = label.getFont();
-    return { (int) std::ceil (font.getStringWidthFloat (label.getText())) + 10, (int) font.getHeight() + extraHeight };
+    return { (int) std::ceil (font.getStringWidthFloat (label.getText())) + extraWidth, (int) font.getHeight() + extraHeight };
 }
 
-void placePlateLabel (juce::Label& label, juce::Point<int> centre, int extraHeight)
+void placePlateLabel (juce::Label& label, juce::Point<int> centre, int extraHeight, int extraWidth)
 {
-    label.setBounds (plateLabelSize (label, extraHeight).withCentre (centre));
+    label.setBounds (plateLabelSize (label, extraHeight, extraWidth).withCentre (centre));
 }

@@ -10,9 +10,9 @@ void applyPlateLabelStyle (juce::Label& label, const juce::String& text, float p
                            juce::Component& parent, bool accessible = false,
                            juce::Justification justification = juce::Justification::centred);
 
-/** The size a plate label takes for its text: (ceil (text width in its font) + 10,
+/** The size a plate label takes for its text: (ceil (text width in its font) + extraWidth,
     (int) font height + extraHeight). */
-juce::Rectangle<int> plateLabelSize (const juce::Label& label, int extraHeight);
+juce::Rectangle<int> plateLabelSize (const juce::Label& label, int extraHeight, int extraWidth = 10);
 
 /** Gives label its size for its text (plateLabelSize) centred on centre. */
-void placePlateLabel (juce::Label& label, juce::Point<int> centre, int extraHeight);
+void placePlateLabel (juce::Label& label, juce::Point<int> centre, int extraHeight, int extraWidth = 10);

@@ -9,6 +9,7 @@
 #include <firmware/WiredUpdateReply.h>
 #include <sync/SupportedUsbDevice.h>
 
+#include <support/CatalogueScope.h>
 #include <support/FirmwareServiceScope.h>
 #include <support/MessageLoop.h>
 #include <support/ScriptedFirmwareImages.h>
@@ -204,6 +205,8 @@ protected:
         return r;
     }
 
+    // The products the tests plug, with their supported-device rows.
+    testsupport::CatalogueScope catalogue { { { 8, {}, "", std::nullopt }, { 26, {}, "", std::nullopt }, { 34, {}, "", std::nullopt } } };
     testsupport::ScriptedHidRig rig;
     testsupport::SteppedClock clock;
     juce::TimeSliceThread worker { "stepped by the test" };

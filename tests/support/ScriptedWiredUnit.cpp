@@ -63,6 +63,12 @@ void ScriptedWiredUnit::stayAwayAfterReset (bool stays)
     staysAway = stays;
 }
 
+void ScriptedWiredUnit::leave()
+{
+    std::lock_guard guard (lock);
+    device.leave();
+}
+
 void ScriptedWiredUnit::comeBack (bool inUpdateMode)
 {
     std::lock_guard guard (lock);

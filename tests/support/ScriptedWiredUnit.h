@@ -72,6 +72,8 @@ public:
     void leaveAfterBlocks (int count);
     /** After its next reset the unit stays away until comeBack. */
     void stayAwayAfterReset (bool stays = true);
+    /** Leaves the bus now (unplugged), and stays away until comeBack. */
+    void leave();
     /** Comes back after it left: in update mode or in normal mode. */
     void comeBack (bool inUpdateMode);
     /** Restarts the update mode when the unit's last reply announced it ('U' accepted): call it once

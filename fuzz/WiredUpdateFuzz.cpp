@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto kept = std::min (size, WiredUpdateReply::size);
     const std::vector<std::uint8_t> reply (input.begin(), input.begin() + static_cast<std::ptrdiff_t> (kept));
-    for (const std::uint8_t letter : { 'I', 'W', 'E', 'P', 'U', 'R' })
+    const std::uint8_t letters[] { 'I', 'W', 'E', 'P', 'U', 'R' };
+    for (const auto letter : letters)
     {
         const auto status = WiredUpdateReply::statusOf (letter, reply.data(), reply.size());
         if (status && (reply.size() < 2 || reply[0] != letter || *status != reply[1]))

@@ -10,8 +10,10 @@
 #include "VirtualDriverClient.h"
 
 #include <platform/audio/AudioEndpoints.h>
+#include <platform/audio/RealtimeScope.h>
 #include <sync/ThreadStop.h>
 
+#include <algorithm>
 #include <bit>
 #include <time.h>
 
@@ -138,6 +140,7 @@ AggregateDevice::~AggregateDevice()
     latencyConnection.disconnect();
     serverWatch.reset();
     stopThreadAndWait (*this);
+    reportSkippedRenders();
 
     closeMonitorDevice();
 
@@ -186,6 +189,7 @@ void AggregateDevice::run()
 
 BlockClock::Pass AggregateDevice::clockPass (std::int64_t now)
 {
+    const platform::audio::RealtimeScope realtime;
     const auto pass = clock.pass (blockSize.load(), now, [this] (std::uint32_t frames) { return tryTick (frames); });
     if (pass == BlockClock::Pass::ticked && pendingShift != 0)
     {
@@ -206,7 +210,12 @@ bool AggregateDevice::tryTick (std::uint32_t frames)
         driftControl (frames, mask);
         mixTick (frames, mask);
     }
-    deviceSetLock.exit();
+    {
+        // Released by the thread that try-entered it: the release never waits (it may wake a
+        // rebuild that waits for the lock).
+        const platform::audio::RealtimeAllowance releaseNeverWaits;
+        deviceSetLock.exit();
+    }
     return true;
 }
 
@@ -307,7 +316,20 @@ void AggregateDevice::mixTick (std::uint32_t frames, std::uint32_t mask)
         setOutputs (*e, buffers.outputPlanes[15][0].data(), buffers.outputPlanes[15][1].data());
     }
 
-    mixer.render (pointers.data() + inputPointerOffset, pointers.data(), b);
+    // Every input the map names reads something: one whose ring carries no channels reads silence.
+    for (const auto& [id, e] : ioMap)
+        for (int c : e.inputs)
+            if (c >= 0 && inputPointerOffset + c < numPointers && pointers[static_cast<size_t> (inputPointerOffset + c)] == nullptr)
+                pointers[static_cast<size_t> (inputPointerOffset + c)] = silence.data();
+
+    if (! mixer.render (pointers.data() + inputPointerOffset, pointers.data(), b))
+    {
+        // A skipped block leaves silence on every output, never the planes' last block.
+        for (int c = 0; c < inputPointerOffset; ++c)
+            if (auto* plane = pointers[static_cast<size_t> (c)])
+                std::fill (plane, plane + b, 0.0f);
+        skippedRenders.fetch_add (1, std::memory_order_relaxed);
+    }
 
     for (int s = 0; s < numDeviceSlots; ++s)
     {
@@ -441,6 +463,7 @@ void AggregateDevice::addIODevice (int id, int inputs, int outputs, std::uint32_
 void AggregateDevice::rebuildDeviceSet (const juce::String& outputDeviceName)
 {
     const juce::ScopedLock sl (deviceSetLock);
+    reportSkippedRenders();
 
     ioMap.clear();
     nextInputChannel = nextOutputChannel = 0;
@@ -524,7 +547,8 @@ void AggregateDevice::rescanDevices (const juce::String& outputDeviceName, bool&
         const auto& k = keys[static_cast<size_t> (j)];
         const auto other = ch.isNonTalmirDevice;
         const auto bitmap = ch.inputChannelBitmap;
-        const auto n = std::popcount (bitmap);
+        // A slot carries one or two capture channels, whatever a session file's bitmap says.
+        const auto n = std::min (std::popcount (bitmap), 2);
         const auto q = ch.numDeviceChannels;
         if (k.isEmpty() || n == 0 || q <= 0)
             continue;
@@ -735,6 +759,17 @@ void AggregateDevice::adoptSoundServer (platform::audio::AudioServerChoice choic
 
     // The endpoints open on the server and the device set is built anew, as after a restart.
     setBlockSize (settings.latency.get());
+}
+
+void AggregateDevice::reportSkippedRenders()
+{
+    // Said once for each stretch of skipped blocks, from here rather than from the clock.
+    const auto skipped = skippedRenders.load (std::memory_order_relaxed);
+    if (skipped == reportedSkips)
+        return;
+    juce::Logger::writeToLog ("Audio: the mixer skipped " + juce::String (skipped - reportedSkips)
+                              + " blocks; every output was silent for them");
+    reportedSkips = skipped;
 }
 
 int AggregateDevice::getServerRebuilds() const noexcept

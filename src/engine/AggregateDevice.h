@@ -138,6 +138,8 @@ public:
     int getServerRebuilds() const noexcept;
     /** Whether the virtual endpoints opened with the current block size. */
     bool hasVirtualEndpoints() const noexcept { return virtualEndpointsOpen; }
+    /** Blocks the mixer skipped since construction; each left silence on every output. Any thread. */
+    std::uint32_t getSkippedRenders() const noexcept { return skippedRenders.load (std::memory_order_relaxed); }
 
     /** Held by every rebuild and by the clock around each tick: what a tick reads (the mixer's and
         the recorder's channel layout) changes only while it is held. Message thread. */
@@ -165,6 +167,7 @@ private:
     void driftControl (std::uint32_t frames, std::uint32_t mask);
     void mixTick (std::uint32_t frames, std::uint32_t mask);
     void onVirtualEndpoint (int index, int channels, float* samples, int count);
+    void reportSkippedRenders();
     void paceByServer (std::uint32_t frames, bool reconfig);
 
     std::map<int, std::vector<int>> slotDuplicates;
@@ -220,6 +223,10 @@ private:
     std::int64_t pendingShift = 0;
     std::array<float*, numPointers> pointers {};
     std::array<float, SampleRing::capacity> discard {};
+    std::array<float, SampleRing::capacity> silence {};   // what an input without samples reads; never written
+
+    std::atomic<std::uint32_t> skippedRenders { 0 };   // counted by the clock
+    std::uint32_t reportedSkips = 0;                   // message thread: the count last logged
 
     sigslot::scoped_connection latencyConnection;
     bool clockStarted = false;

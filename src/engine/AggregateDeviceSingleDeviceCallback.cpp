@@ -1,5 +1,7 @@
 #include "AggregateDeviceSingleDeviceCallback.h"
 
+#include <platform/audio/RealtimeScope.h>
+
 AggregateDevice::SingleDeviceCallback::SingleDeviceCallback (AggregateDevice* device, SampleRing* inputRing, SampleRing* outputRing)
     : owner (device), input (inputRing), output (outputRing)
 {
@@ -9,6 +11,7 @@ void AggregateDevice::SingleDeviceCallback::audioDeviceIOCallbackWithContext (co
                                                                               float* const* outputs, int numOutputs, int n,
                                                                               const juce::AudioIODeviceCallbackContext&)
 {
+    const platform::audio::RealtimeScope realtime;
     if (input != nullptr && numInputs >= 1 && inputs[0] != nullptr && input->getFree() >= n)
         input->writeInterleaved (inputs[0], n);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DezipperControl.h"
+#include "ParameterRelay.h"
 
 #include <atomic>
 
@@ -16,6 +17,8 @@ public:
     void process (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination) noexcept;
 
     LocalProperty<float> gain { 1.0f };   // linear gain
+    /** gain as another stage reads it on the audio thread (a mix-minus output copying the level). */
+    ParameterRelay<float> gainRelay { gain };
     DezipperControl ramp;
     /** 0 silent, 1 steady, 2 ramping: exchanged by the gain handler and by the end of a ramp. */
     std::atomic<std::int32_t> levelState { DezipperControl::steady };

@@ -45,6 +45,8 @@ public:
     LocalProperty<float> level { 1.0f };                  // input level, linear gain
     LocalProperty<bool> mute { false };
     LocalProperty<bool> subtractInMixMinus { false };     // mix-minus outputs subtract dryBuffer
+    /** subtractInMixMinus as the mix-minus outputs read it on the audio thread. */
+    ParameterRelay<bool> subtractInMixMinusRelay { subtractInMixMinus };
     LocalProperty<bool> inputEnabled { true };            // false holds the gain at 0
     LocalProperty<bool> excludedInput { false };          // kept by the mixer; the strip does not read it
     // The ducking key and the channels are read once per block by process; the mixer changes them

@@ -2,6 +2,8 @@
 
 #include "KsSampleConversions.h"
 
+#include <platform/audio/RealtimeScope.h>
+
 KsCaptureDevice::KsCaptureDevice (std::unique_ptr<platform::audio::PcmStream> p, KsDeviceCallback cb, void* ctx)
     : KsDevice (std::move (p), cb, ctx)
 {
@@ -15,9 +17,12 @@ KsCaptureDevice::~KsCaptureDevice()
 
 platform::audio::PcmStream::Transfer KsCaptureDevice::processBuffer (bool silent, int timeoutMs)
 {
+    // The transfer waits for the card, by design of this thread; what follows is real-time work.
     const auto result = pcm->read (bytes.data(), timeoutMs);
     if (result != platform::audio::PcmStream::Transfer::done || silent || callback == nullptr)
         return result;
+
+    const platform::audio::RealtimeScope realtime;
 
     switch (pcm->getFormat())
     {

@@ -45,13 +45,13 @@ void MixMinusStereo::fillSlots (Slot (&slots)[slotCount], const Bus& bus, MixerC
 
     auto fill = [&] (Slot& slot, MixerChannelTypeMixora type, bool neverMuted) {
         const auto* strip = bus.getStrip (type);
-        if (strip == nullptr || ! strip->source->subtractInMixMinus.value)
+        if (strip == nullptr || ! strip->source->subtractInMixMinusRelay.latest())
             return;
-        if (listenedOnly && ! strip->listen.value)
+        if (listenedOnly && ! strip->listenRelay.latest())
             return;
 
         // The gain the strip's level stage applies: a strip passes at unity until its level is first set.
-        slot = { &strip->source->dryBuffer, strip->levelControl.gain.value, neverMuted ? false : strip->mute.value };
+        slot = { &strip->source->dryBuffer, strip->levelControl.gainRelay.latest(), neverMuted ? false : strip->muteRelay.latest() };
     };
 
     fill (slots[0], excludedType, listenedOnly);

@@ -21,8 +21,9 @@ public:
     virtual void setAggregateDevice (AggregateDevice* device) = 0;
 
     /** Audio thread: inputs holds 30 channel pointers (mixer input channel n at n), outputs 30
-        (mixer output channel n at n); a pointer the map does not name may be null. */
-    virtual void render (float* const* inputs, float* const* outputs, int numFrames) = 0;
+        (mixer output channel n at n); a pointer the map does not name may be null. False when the
+        block was skipped: then no output was written and the caller silences them. */
+    virtual bool render (float* const* inputs, float* const* outputs, int numFrames) = 0;
 
     virtual void setExcludedInputs (const ExcludedInputs& inputs) = 0;
     /** Re-reads the aggregate device's duplicate slots into the headphone mix-minus lists. */

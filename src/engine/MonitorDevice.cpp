@@ -1,6 +1,7 @@
 #include "MonitorDevice.h"
 
 #include <platform/audio/AlsaPcm.h>
+#include <platform/audio/RealtimeScope.h>
 
 #include <algorithm>
 #include <utility>
@@ -102,7 +103,12 @@ void MonitorDevice::render (float* samples, unsigned count, double, void* contex
 
     self.planar.clear();
     const juce::AudioIODeviceCallbackContext callbackContext;
-    self.callback->audioDeviceIOCallbackWithContext (nullptr, 0, self.planar.getArrayOfWritePointers(), self.channels, frames, callbackContext);
+    {
+        // JUCE's device manager locks its callback list around each block; other threads take that
+        // lock only while a callback is added or removed or the device starts or stops.
+        const platform::audio::RealtimeAllowance managersCallbackLock;
+        self.callback->audioDeviceIOCallbackWithContext (nullptr, 0, self.planar.getArrayOfWritePointers(), self.channels, frames, callbackContext);
+    }
     for (int c = 0; c < self.channels; ++c)
     {
         const float* in = self.planar.getReadPointer (c);

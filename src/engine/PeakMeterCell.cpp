@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -23,7 +24,9 @@ void PeakMeterCell::accumulate (const float* samples, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const float a = std::abs (samples[i]);
+        // A non-finite sample reads as silence: an infinite one would hold the cell for good.
+        const float magnitude = std::abs (samples[i]);
+        const float a = magnitude <= std::numeric_limits<float>::max() ? magnitude : 0.0f;
         slow = std::max (sd * slow, a);
         fast = std::max (fd * fast, a);
     }

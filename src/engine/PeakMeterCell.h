@@ -8,7 +8,8 @@
 class PeakMeterCell
 {
 public:
-    /** Folds n samples of one channel into both peaks (audio thread). */
+    /** Folds n samples of one channel into both peaks (audio thread); NaN and infinite samples count
+        as silence. */
     void accumulate (const float* samples, int n) noexcept;
 
     /** Recomputes both decay factors for rate fs in Hz, in single precision (message thread). */

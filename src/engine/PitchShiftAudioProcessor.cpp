@@ -3,14 +3,24 @@
 PitchShiftAudioProcessor::PitchShiftAudioProcessor (PadPitchShiftParams& settings)
     : FxBase ("Pitch Shifter"), enabledRelay (settings.enabled), semitonesRelay (settings.semitones)
 {
-    addFxParameter ("Semitones", [this] (float p) { shifter.semitones.store (p * 24.0f - 12.0f); });
+    addFxParameter ("Semitones", [this] (float p) {
+        const float s = p * 24.0f - 12.0f;
+        shifter.semitones.store (s);
+        // Set before processing starts: the stand-by is readied here. Set by the relay in a block:
+        // the settings' change readied it already, on the message thread.
+        if (! inBlock.load (std::memory_order_relaxed))
+            shifter.prepare (s);
+    });
 
     followEnabled (enabledRelay);
     semitonesRelay.signal.connect ([this] (float s) { parameter (1).setValue (semitonesParameterFor (s)); });
 
-    // The stretcher's pitch changes on the message thread (a new pitch allocates inside it).
-    shifter.setPitch (semitonesParameterFor (settings.semitones.value) * 24.0f - 12.0f);
-    pitchConnection = settings.semitones.changed.connect ([this] (float s) { shifter.setPitch (semitonesParameterFor (s) * 24.0f - 12.0f); });
+    // A new pitch allocates inside the stretcher: the message thread readies the stand-by, and the
+    // first block that asks for the pitch changes over to it.
+    const float initial = semitonesParameterFor (settings.semitones.value) * 24.0f - 12.0f;
+    shifter.setPitch (initial);
+    shifter.semitones.store (initial);
+    pitchConnection = settings.semitones.changed.connect ([this] (float s) { shifter.prepare (semitonesParameterFor (s) * 24.0f - 12.0f); });
 }
 
 float PitchShiftAudioProcessor::semitonesParameterFor (float semitones) noexcept
@@ -36,9 +46,11 @@ void PitchShiftAudioProcessor::applyPendingSettings()
 
 void PitchShiftAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    inBlock.store (true, std::memory_order_relaxed);
     applyPendingSettings();
     applySwitchChanges();
     dispatch (buffer);
+    inBlock.store (false, std::memory_order_relaxed);
 }
 
 void PitchShiftAudioProcessor::setBypassMode (BypassMode m)
@@ -75,6 +87,6 @@ void PitchShiftAudioProcessor::processBypassed (juce::AudioBuffer<float>&)
     if (! resetPending)
         return;
 
-    if (shifter.tryClearAndPrime())
-        resetPending = false;
+    shifter.clearAndPrime();
+    resetPending = false;
 }

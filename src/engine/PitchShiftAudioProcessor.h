@@ -8,8 +8,9 @@
 /** Shifts the voice by -12..+12 semitones (clamped; NaN -12). Mono: the left input, shifted, goes to
     both outputs. Entering Bypassed clears the stretcher, so switching on again replays nothing.
 
-    The "Semitones" parameter follows the settings through its relay like every other setting; the
-    stretcher itself takes a new pitch on the message thread, when the setting changes. */
+    The "Semitones" parameter follows the settings through its relay like every other setting, and the
+    shifter applies it at the start of a block; the stretcher it changes over to is readied on the
+    message thread when the setting changes (a new pitch allocates inside it). */
 class PitchShiftAudioProcessor : public FxBase
 {
 public:
@@ -34,6 +35,7 @@ private:
 
     juce::AudioBuffer<float> scratch;
     bool resetPending = false;   // audio thread: set on entering Bypassed, consumed while bypassed
+    std::atomic<bool> inBlock { false };   // processBlock is running: a parameter set now comes from a relay
     ParameterRelay<bool> enabledRelay;
     ParameterRelay<float> semitonesRelay;
     sigslot::scoped_connection pitchConnection;

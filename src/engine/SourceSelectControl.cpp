@@ -1,5 +1,7 @@
 #include "SourceSelectControl.h"
 
+#include <cmath>
+
 SourceSelectControl::SourceSelectControl (LocalProperty<double>& sampleRate, double switchSeconds)
     : ramp (sampleRate, 1.0f)
 {
@@ -45,8 +47,15 @@ void SourceSelectControl::select (const juce::AudioBuffer<float>& first, const j
         }
         ramp.current = g;
 
-        if (ramp.isFinished())
-            switchState.exchange (t != 0.0f ? firstInput : secondInput);
+        // The crossfade this block ran has ended. The message thread may retarget at any moment
+        // (target first, then the state to crossfading): the state moves on only from the value read,
+        // and goes back to crossfading when the target moved meanwhile, so a retarget is never lost.
+        if (std::abs (t - g) <= 0.001f)
+        {
+            auto expected = state;
+            if (switchState.compare_exchange_strong (expected, t != 0.0f ? firstInput : secondInput) && ramp.audioTarget() != t)
+                switchState.store (crossfading);
+        }
         return;
     }
 

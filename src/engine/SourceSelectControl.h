@@ -25,7 +25,8 @@ public:
 
     LocalProperty<ActiveInput> activeInput { firstInput };
     DezipperControl ramp;   // gain of the first input: 1 passes it, 0 passes the second
-    /** 0 first input, 1 second input, 2 crossfading; exchanged by both threads. */
+    /** 0 first input, 1 second input, 2 crossfading: the message thread exchanges in 2, the audio
+        thread moves it from 2 by compare-and-swap. */
     std::atomic<std::int32_t> switchState { 0 };
 
     static constexpr std::int32_t crossfading = 2;

@@ -3,6 +3,7 @@
 #include "AudioEngineParams.h"
 #include "ChannelLevelControl.h"
 #include "MuteControl.h"
+#include "ParameterRelay.h"
 #include "SummingMuteControl.h"
 
 #include <atomic>
@@ -42,6 +43,8 @@ public:
     LocalProperty<bool> backChannel { false };   // derived: kind != 0, muted and listened
     LocalProperty<float> level { 0.0f };         // the mix's send level, linear gain
     LocalProperty<bool> mute { false };
+    /** listen and mute as the mix-minus outputs read them on the audio thread. */
+    ParameterRelay<bool> listenRelay { listen }, muteRelay { mute };
 
     juce::AudioBuffer<float> preMuteBuffer;   // the source after the level stage
     juce::AudioBuffer<float> outputBuffer;    // after level and mute; the bus sums it

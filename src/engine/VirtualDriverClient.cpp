@@ -2,6 +2,8 @@
 
 #include "RealtimeWorker.h"
 
+#include <platform/audio/RealtimeScope.h>
+
 #include <functional>
 
 namespace
@@ -203,6 +205,7 @@ void VirtualDriverClient::endpointThreadLoop (const std::function<bool()>& shoul
     while (! shouldExit())
     {
         const int which = driver->waitForEndpointOrCycle (waitTimeoutMs);
+        const platform::audio::RealtimeScope realtime;
 
         if (which >= 0 && which < numEndpoints)
         {
@@ -245,6 +248,7 @@ void VirtualDriverClient::endPeriod()
 
 void VirtualDriverClient::endpointCycle (int index, float* samples, int frames) noexcept
 {
+    const platform::audio::RealtimeScope realtime;
     if (index < 0 || index >= numEndpoints || samples == nullptr || frames <= 0)
         return;
 
@@ -293,6 +297,7 @@ void VirtualDriverClient::tickThreadLoop (const std::function<bool()>& shouldExi
     {
         if (! driver->waitForTick (waitTimeoutMs))
             continue;
+        const platform::audio::RealtimeScope realtime;
 
         auto tick = tickCallback.load();
         auto* area = reinterpret_cast<std::uint32_t*> (startBlock.statusArea);

@@ -310,6 +310,12 @@ void AudioExporter::process (bool copying)
         return;
     }
 
+    if (task.output->hasFailed())
+    {
+        failWrites();
+        return;
+    }
+
     const auto left = (std::int64_t) task.length() - task.done;
     const int n = (int) std::min<std::int64_t> (blockSamples, left);
     auto* loudness = copying ? nullptr : task.loudness.get();
@@ -368,6 +374,13 @@ void AudioExporter::writeMarkers()
 
     for (auto& task : tasks)
     {
+        // Every output is finished here, so that what its last writes answer reaches the result.
+        if (! task->output->finish())
+        {
+            failWrites();
+            return;
+        }
+
         MarkerList markers;
         markers.resolution = rate;
         readExportMarkers (task->sources, markers, formatManager);
@@ -383,21 +396,34 @@ void AudioExporter::writeMarkers()
             kept.markers.push_back (marker);
         }
 
+        // Only WAV files take the chunks; a chunk that cannot be added fails the export.
         const bool wav = task->outputPath.endsWithIgnoreCase (".wav");
-
-        if (! kept.markers.empty() || (wav && task->ixml.isNotEmpty()))
+        const bool chunksWritten = ! wav
+            || ((task->ixml.isEmpty() || writeIXMLChunk (task->outputPath, task->ixml))
+                && (kept.markers.empty() || writeMarkersToWave (task->outputPath, kept)));
+        if (! chunksWritten)
         {
-            // The file must be finished before its chunks are amended.
-            task->output->reset();
-
-            if (wav)
-                writeIXMLChunk (task->outputPath, task->ixml);
-
-            writeMarkersToWave (task->outputPath, kept);
+            failWrites();
+            return;
         }
     }
 
     state = Finished;
+}
+
+void AudioExporter::failWrites()
+{
+    // What was written is not an export: no partial file stays.
+    for (auto& task : tasks)
+    {
+        task->output->reset();
+
+        if (task->outputPath.isNotEmpty())
+            if (const juce::File file (task->outputPath); file.existsAsFile())
+                file.deleteFile();
+    }
+
+    state = Failed;
 }
 
 void AudioExporter::cancelTasks()

@@ -85,6 +85,8 @@ private:
     void process (bool copying);
     void writeMarkers();
     void cancelTasks();
+    /** A write of some output failed: every output closed and removed, the export Failed. */
+    void failWrites();
 
     void postProgress (std::uint64_t samples);
     void postEnd (State finalState, bool cancelled);

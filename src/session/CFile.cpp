@@ -11,6 +11,7 @@ int CFile::open (const std::string& path, const std::string& mode)
     pathText = path;
     modeText = mode;
     writeMode = isWriteModeText (mode);
+    writeFailedFlag = false;
 
     // A path that does not exist counts as a folder: the layer only amends files that are there.
     if (path.empty() || ! juce::File::isAbsolutePath (juce::String::fromUTF8 (path.c_str())))
@@ -23,7 +24,8 @@ int CFile::open (const std::string& path, const std::string& mode)
 
     if (writeMode)
     {
-        outputStream = std::make_unique<juce::FileOutputStream> (file);   // positioned at the end
+        // Positioned at the end; unbuffered, so that each write's result is the file's own.
+        outputStream = std::make_unique<juce::FileOutputStream> (file, 0);
         openFlag = outputStream->openedOk();
         if (! openFlag)
             outputStream.reset();
@@ -44,7 +46,10 @@ void CFile::close()
     inputStream.reset();
 
     if (outputStream != nullptr)
+    {
         outputStream->flush();
+        writeFailedFlag = writeFailedFlag || outputStream->getStatus().failed();
+    }
 
     outputStream.reset();
     openFlag = false;
@@ -69,7 +74,10 @@ int CFile::write (const void* buffer, std::size_t n)
     if (outputStream == nullptr)
         return noStream;
 
-    return outputStream->write (buffer, n) && outputStream->getStatus().wasOk() ? ok : writeFailed;
+    if (outputStream->write (buffer, n) && outputStream->getStatus().wasOk())
+        return ok;
+    writeFailedFlag = true;
+    return writeFailed;
 }
 
 int CFile::seek (std::int64_t position)
@@ -81,7 +89,12 @@ int CFile::seek (std::int64_t position)
         return position <= inputStream->getTotalLength() && inputStream->setPosition (position) ? ok : readFailed;
 
     if (outputStream != nullptr)
-        return outputStream->setPosition (position) ? ok : readFailed;
+    {
+        if (outputStream->setPosition (position))
+            return ok;
+        writeFailedFlag = true;
+        return readFailed;
+    }
 
     return readFailed;
 }

@@ -43,6 +43,9 @@ public:
     int reopen();
 
     bool isWriteMode() const noexcept { return writeMode; }
+    /** Write mode: some write or seek since open failed, those whose results were not looked at
+        included (the sizes fixed by a close). */
+    bool hasWriteFailed() const noexcept { return writeFailedFlag; }
     bool isOpen() const noexcept { return openFlag; }
 
     static bool isWriteModeText (const std::string& mode) noexcept { return mode == "w" || mode == "w+" || mode == "wb"; }
@@ -60,6 +63,7 @@ private:
     std::string pathText, modeText;
     bool writeMode = false;
     bool openFlag = false;
+    bool writeFailedFlag = false;
 
     JUCE_DECLARE_NON_COPYABLE (CFile)
 };

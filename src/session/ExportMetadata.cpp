@@ -123,7 +123,7 @@ bool appendChunks (const juce::String& path, Body&& body)
 
     const bool written = body (riff);
     riff.close();
-    return written;
+    return written && ! riff.hasWriteFailed();
 }
 
 void putLE32 (juce::MemoryOutputStream& out, std::uint32_t v)

@@ -1,5 +1,6 @@
 #include "MixerPads.h"
 
+#include <platform/audio/RealtimeScope.h>
 #include <sync/ThreadStop.h>
 
 #include <algorithm>
@@ -304,6 +305,7 @@ MixerPads::ActionFlags MixerPads::getActionFlags() const noexcept
 
 void MixerPads::renderCensor (juce::AudioBuffer<float>& buffer) noexcept
 {
+    const platform::audio::RealtimeScope realtime;
     buffer.clear();
     beepPlayer.renderNextBlock (buffer);
     censorFilePlayer.renderNextBlock (buffer);
@@ -311,6 +313,7 @@ void MixerPads::renderCensor (juce::AudioBuffer<float>& buffer) noexcept
 
 void MixerPads::processFade (juce::AudioBuffer<float>& gains) noexcept
 {
+    const platform::audio::RealtimeScope realtime;
     const int n = gains.getNumSamples();
     if (gains.getNumChannels() == 0 || n == 0)
         return;

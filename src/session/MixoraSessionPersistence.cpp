@@ -52,6 +52,16 @@ float boundLevel (float v, float lo, float hi, float fallback, LoadReport& repor
     return v;
 }
 
+/** Whether a device entry's input bitmap names one or two channels the device has (a channel count
+    of 0 is not known yet and bounds nothing). The mixer takes at most two from a slot. */
+bool bitmapFitsDevice (const SessionData::AudioDeviceChannelData& e, const ChannelUID& u)
+{
+    const auto bits = u.inputChannelBitmap;
+    if (std::popcount (bits) > 2)
+        return false;
+    return e.numDeviceChannels == 0 || e.numDeviceChannels >= 32 || (bits >> e.numDeviceChannels) == 0;
+}
+
 void boundChannelEntry (SessionData::ChannelData& e, float inputLo, float inputHi, float inputFallback, LoadReport& report)
 {
     e.inputLevelDB = boundLevel (e.inputLevelDB, inputLo, inputHi, inputFallback, report);
@@ -208,7 +218,7 @@ LoadReport boundSessionData (SessionData& d)
     {
         auto& e = d.audioDevices[i];
         const auto u = entryUid (e);
-        if (! fitsDeviceSlot (u, static_cast<int> (i)) || (! isEmpty (u) && contains (seen, u)))
+        if (! fitsDeviceSlot (u, static_cast<int> (i)) || ! bitmapFitsDevice (e, u) || (! isEmpty (u) && contains (seen, u)))
         {
             ++report.skipped;
             e = {};

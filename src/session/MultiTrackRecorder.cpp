@@ -2,6 +2,8 @@
 
 #include "ExportMetadata.h"
 
+#include <platform/audio/RealtimeScope.h>
+
 #include <algorithm>
 
 MultiTrackRecorder::MultiTrackRecorder (const juce::String& recordingsFolder, juce::TimeSliceThread& thread,
@@ -20,6 +22,13 @@ MultiTrackRecorder::MultiTrackRecorder (const juce::String& recordingsFolder, ju
     }
 
     recordingTracks.assign (tracks.size(), 0);
+    droppedSamples = std::make_unique<std::atomic<juce::int64>[]> (tracks.size());
+}
+
+bool MultiTrackRecorder::TakeResult::isWhole() const noexcept
+{
+    return failedFiles.isEmpty()
+        && std::all_of (droppedSamples.begin(), droppedSamples.end(), [] (juce::int64 d) { return d == 0; });
 }
 
 MultiTrackRecorder::~MultiTrackRecorder()
@@ -82,10 +91,14 @@ bool MultiTrackRecorder::writeShowId (const juce::File& target, const juce::Stri
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-void MultiTrackRecorder::start()
+bool MultiTrackRecorder::start()
 {
+    // A running take keeps its streams: reopening them would free writers the audio thread is using.
+    if (isActive() || writing.load())
+        return false;
+
     if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder) || ! juce::File (folder).isDirectory())
-        return;
+        return false;
 
     const juce::File parent (folder);
     juce::File take;
@@ -101,7 +114,7 @@ void MultiTrackRecorder::start()
     }
 
     if (! take.createDirectory())
-        return;
+        return false;
 
     if (showId.isNotEmpty())
         writeShowId (take.getChildFile ("showUUID.txt"), showId);
@@ -125,10 +138,13 @@ void MultiTrackRecorder::start()
     markers.markers.clear();
     markers.ranges.clear();
     sampleCounter = 0;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        droppedSamples[i] = 0;
 
     recordState.set (recording);
     writing.store (true);
     takeFolder = take.getFullPathName();
+    return true;
 }
 
 bool MultiTrackRecorder::requestStop()
@@ -139,6 +155,7 @@ bool MultiTrackRecorder::requestStop()
 
 bool MultiTrackRecorder::processBlock (const juce::AudioBuffer<float>& block) noexcept
 {
+    const platform::audio::RealtimeScope realtime;
     // Busy first, then the test: stop clears `writing` first, then waits for `busy`, so either this
     // call sees `writing` clear or stop sees it busy (both sequentially consistent).
     busy.store (true);
@@ -168,11 +185,14 @@ bool MultiTrackRecorder::processBlock (const juce::AudioBuffer<float>& block) no
 
         if (count == 0 || channel > block.getNumChannels() || stream.getFreeSpace() < n)
         {
+            // An open file whose ring is full loses the block; a track without a file has none to lose.
+            if (stream.isOpen())
+                droppedSamples[i].fetch_add (n, std::memory_order_relaxed);
             result = false;
             continue;
         }
 
-        // A view of the track's channels: the stream's writer copies them into its FIFO.
+        // A view of the track's channels: the stream copies them into its ring.
         // At most 16 channels: the view then keeps its channel list inside itself.
         const juce::AudioBuffer<float> view (data + first, std::min (count, 16), n);
         stream.write (view);
@@ -182,7 +202,7 @@ bool MultiTrackRecorder::processBlock (const juce::AudioBuffer<float>& block) no
     return result;
 }
 
-void MultiTrackRecorder::stop()
+MultiTrackRecorder::TakeResult MultiTrackRecorder::stop()
 {
     writing.store (false);
 
@@ -203,17 +223,26 @@ void MultiTrackRecorder::stop()
                                         }),
                            markers.markers.end());
 
-    for (auto& stream : streams)
+    TakeResult result;
+    for (size_t i = 0; i < streams.size(); ++i)
     {
-        const auto path = stream->path.get();
-        stream->reset();
+        auto& stream = *streams[i];
+        const auto path = stream.path.get();
+        const bool whole = stream.finish();
+        result.droppedSamples.push_back (recordingTracks[i] != 0 ? droppedSamples[i].load() : 0);
 
-        if (path.isNotEmpty())
-            writeMarkersToWave (path, markers);
+        if (path.isEmpty())
+            continue;
+        // Markers go into WAV files only; there a failed amendment fails the file too.
+        const bool takesMarkers = ! markers.markers.empty() && juce::File (path).getFileExtension() == ".wav";
+        if (! whole || (takesMarkers && ! writeMarkersToWave (path, markers)))
+            result.failedFiles.add (path);
     }
 
     std::fill (recordingTracks.begin(), recordingTracks.end(), 0);
+    lastTake = result;
     recordState.set (idle);
+    return result;
 }
 
 bool MultiTrackRecorder::setFolder (const juce::String& newFolder)

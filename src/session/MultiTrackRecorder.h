@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-/** Records a take: one file per enabled track in a take folder of its own, written from the audio
-    thread through output streams whose writers run on the time-slice thread; the user's markers go
-    into every track file as cue points when the take stops.
+/** Records a take: one file per enabled track in a take folder of its own. The audio thread copies
+    each track's channels into the track stream's ring; the time-slice thread drains the rings into
+    the files. The user's markers go into every track file as cue points when the take stops.
 
     Threads: processBlock on the audio thread, everything else on the message thread. The audio side
-    only touches `writing`, `busy`, `sampleCounter` (atomics) and the streams' lock-free write; the
-    message thread closes a stream only once the audio thread has left processBlock with `writing`
+    only touches `writing`, `busy`, `sampleCounter`, the drop counts (atomics) and the streams' rings;
+    the message thread closes a stream only once the audio thread has left processBlock with `writing`
     clear. The tracks' channel counts are read on the audio thread: their owner changes them only
     while the audio thread is kept out (the mixer's device-set lock). */
 class MultiTrackRecorder
@@ -40,20 +40,35 @@ public:
         LocalProperty<juce::uint64> blockSize { 0 };
     };
 
+    /** How a take ended. */
+    struct TakeResult
+    {
+        /** Per track: samples lost because the track's ring was full when a block came. */
+        std::vector<juce::int64> droppedSamples;
+        /** The track files that could not be written whole (a full disk, a removed folder). */
+        juce::StringArray failedFiles;
+
+        bool isWhole() const noexcept;
+    };
+
     /** uniqueTakeFolders: a dated folder per take; otherwise every take goes to "Audio". */
     MultiTrackRecorder (const juce::String& folder, juce::TimeSliceThread& thread, juce::AudioFormatManager& formats,
                         int numTracks, bool uniqueTakeFolders);
     ~MultiTrackRecorder();
 
-    void start();
+    /** Begins a take; false (nothing changes) while one is active or the folder is missing. */
+    bool start();
     /** Stops handing blocks to the tracks; true when a take was active. */
     bool requestStop();
     /** Ends the take: files finished and markers written. */
-    void stop();
+    TakeResult stop();
+    /** What the last take that ended left. Message thread. */
+    const TakeResult& getLastTakeResult() const noexcept { return lastTake; }
     bool setFolder (const juce::String& folder);
 
     /** Audio thread: the block holds each track's numChannels channels in track order. False when a
-        block was dropped for some track. Allocates nothing, takes no lock, makes no system call. */
+        block was dropped for some track (a full ring is counted in the take's result). Allocates
+        nothing, takes no lock, makes no system call. */
     bool processBlock (const juce::AudioBuffer<float>& block) noexcept;
 
     /** The track of that index, or a shared empty track. */
@@ -90,6 +105,8 @@ private:
     std::vector<std::unique_ptr<Track>> tracks;
     std::vector<std::unique_ptr<FileOutputAudioStream>> streams;
     std::vector<unsigned char> recordingTracks;   // enabled at start; written before `writing` is set
+    std::unique_ptr<std::atomic<juce::int64>[]> droppedSamples;   // per track, counted by processBlock
+    TakeResult lastTake;
     Track emptyTrack;
     MarkerList markers;
     const bool uniqueTakeFolders;

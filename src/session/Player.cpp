@@ -1,5 +1,7 @@
 #include "Player.h"
 
+#include <platform/audio/RealtimeScope.h>
+
 Player::Player (std::unique_ptr<AudioStream> ownedStream, int renderMode, float initialGain)
     : stream (std::move (ownedStream)), mode (renderMode)
 {
@@ -57,6 +59,7 @@ void Player::stop()
 
 void Player::renderNextBlock (juce::AudioBuffer<float>& block)
 {
+    const platform::audio::RealtimeScope realtime;
     // The rendering flag goes up before the transport is checked: a pause that finds it down knows no
     // render can still be inside.
     renderingFlag = true;

@@ -1,5 +1,6 @@
 #include "SoundPads.h"
 
+#include <platform/audio/RealtimeScope.h>
 #include <sync/ThreadStop.h>
 
 #include <cmath>
@@ -73,6 +74,7 @@ SmartPad* SoundPads::padAt (int index)
 
 void SoundPads::renderNextBlock (juce::AudioBuffer<float>& block) noexcept
 {
+    const platform::audio::RealtimeScope realtime;
     block.clear();
 
     for (auto& player : players)

@@ -3,6 +3,7 @@
 #include <engine/AggregateDevice.h>
 #include <engine/AggregateDeviceFifo.h>
 #include <engine/AggregateDeviceSingleDeviceCallback.h>
+#include <platform/audio/RealtimeScope.h>
 #include <engine/AudioIODevices.h>
 
 #include <support/FakeAudioSystem.h>
@@ -87,6 +88,7 @@ TEST (AggregateDeviceAllocation, TickRingsAndDeviceCallbacksAllocateNothing)
     const long start = allocationcounter::onThisThread();
     for (int block = 0; block < 10'000; ++block)
     {
+        const platform::audio::RealtimeScope realtime;   // the clock, the cards, the endpoints and the monitor
         now += period;
         ticked += device.clockPass (now) == BlockClock::Pass::ticked ? 1 : 0;
         for (int e = 0; e < 8; ++e)

@@ -5,6 +5,7 @@
 #include <engine/CReverb.h>
 #include <engine/SendEffects.h>
 #include <engine/StereoDucker.h>
+#include <platform/audio/RealtimeScope.h>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,10 @@ long countWhile (const std::function<void (int)>& change, const std::function<vo
     {
         change (k);
         const long start = allocationcounter::total();
-        process();
+        {
+            const platform::audio::RealtimeScope realtime;   // as on the audio thread
+            process();
+        }
         count += allocationcounter::total() - start;
     }
     return count;

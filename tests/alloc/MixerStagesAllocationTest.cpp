@@ -10,6 +10,7 @@
 #include <engine/SourceSelectControl.h>
 #include <engine/StereoLevelControl.h>
 #include <engine/StreamMix.h>
+#include <platform/audio/RealtimeScope.h>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,10 @@ long count (const Variant& v)
     {
         v.change (k);
         const long start = allocationcounter::total();
-        v.process();
+        {
+            const platform::audio::RealtimeScope realtime;   // as on the audio thread
+            v.process();
+        }
         total += allocationcounter::total() - start;
     }
     return total;

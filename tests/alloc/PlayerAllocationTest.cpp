@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <platform/audio/RealtimeScope.h>
 #include <session/CircularAudioBuffer.h>
 #include <session/FileOutputAudioStream.h>
 #include <session/FilePlayer.h>
@@ -85,12 +86,15 @@ TEST (PlayerAllocation, RendersAndStreamReadsAllocateNothing)
 
             block.clear();
             const long before = allocationcounter::onThisThread();
-            direct.renderNextBlock (block);
-            mixed.renderNextBlock (block);
-            memory.renderNextBlock (block);
-            ring.write (block);
-            ring.read (other);
-            output.write (block);
+            {
+                const platform::audio::RealtimeScope realtime;   // as on the audio thread
+                direct.renderNextBlock (block);
+                mixed.renderNextBlock (block);
+                memory.renderNextBlock (block);
+                ring.write (block);
+                ring.read (other);
+                output.write (block);
+            }
             counted += allocationcounter::onThisThread() - before;
         }
 

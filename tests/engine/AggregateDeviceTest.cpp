@@ -402,6 +402,36 @@ TEST (AggregateDeviceSet, SlotsCardsAndTheDeviceMap)
     }
 }
 
+// A channel whose input bitmap names more than two channels, or channels its card lacks, still feeds
+// the mix: the slot takes at most two capture channels, and every input the map names reads a plane
+// (silence where the card has nothing), so the mixer never meets a missing input.
+TEST (AggregateDeviceSet, InputBitmapsBeyondTwoChannelsOrTheCardStillFeedTheMixer)
+{
+    struct Case { const char* what; int cardChannels; std::uint32_t bitmap; size_t inputs; };
+    const Case cases[] = { { "three bits", 4, 0b111, 2 }, { "four bits", 4, 0b1111, 2 }, { "a bit past the card", 2, 0b100, 1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Rig rig;
+        const juce::String keyQuad = "/sys/devices/usb1/1-10";
+        rig.cards.addCard (9, "Quad", keyQuad, c.cardChannels, 2);
+        rig.hid[0x11] = Rig::info (0x10, keyQuad);
+        rig.session.makerDevice (0, 0x11, c.cardChannels, c.bitmap);
+        rig.start (false);
+
+        const auto* e = rig.entry (0);
+        ASSERT_NE (e, nullptr);
+        EXPECT_EQ (e->inputs.size(), c.inputs);
+        EXPECT_LE (rig.device->getCaptureFifo (0).channels, 2);
+
+        std::int64_t now = 5'000'000;
+        rig.device->clockPass (now);
+        ASSERT_EQ (tickBlocks (*rig.device, 2, now), 2);
+        for (int input : e->inputs)
+            EXPECT_NE (rig.mixer.lastInputs[static_cast<size_t> (input)], nullptr) << input;
+    }
+}
+
 // Exclusion entry h is the input of the first slot with headphone h, wherever the slots lie.
 TEST (AggregateDeviceSet, ExcludedInputsFollowHeadphoneIndexesNotSlotOrder)
 {

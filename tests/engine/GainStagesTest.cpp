@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
 #include <vector>
 
 using namespace mixer_test;
@@ -184,4 +187,60 @@ TEST (GainStages, At48kHz)
         Params p;
         c.check (p.params);
     }
+}
+
+// The message thread retargets a selector at any moment, also just as the audio thread ends a
+// crossfade: no retarget may be lost, or the selector stays on the wrong input for good. Each round
+// switches to the second input and, after a random short while, back to the first; the selector must
+// settle on the first every time.
+TEST (GainStages, ASelectorFollowsEveryRetargetWhileItRenders)
+{
+    Params p;
+    SourceSelectControl select (p.params.sampleRate, 0.0001);   // a crossfade of a few samples
+    const auto first = constant (1.0f, 1);
+    const auto second = constant (-1.0f, 1);
+
+    std::atomic<bool> done { false };
+    std::atomic<long> blocks { 0 };
+    std::thread audio ([&] {
+        auto out = silent (1);
+        while (! done.load())
+        {
+            select.select (first, second, out);
+            blocks.fetch_add (1);
+        }
+    });
+
+    std::mt19937 random (43);
+    std::uniform_int_distribution<int> pause (0, 400);
+    int lost = 0;
+    for (int round = 0; round < 50000 && lost == 0; ++round)
+    {
+        select.activeInput.set (SourceSelectControl::secondInput);
+        for (std::atomic<int> k { pause (random) }; k.fetch_sub (1) > 0;)
+        {
+        }
+        select.activeInput.set (SourceSelectControl::firstInput);
+
+        // Settled as the next blocks see it: a block that ends its crossfade just as the target moves
+        // puts the crossfade back before it returns, so a state is settled once two more blocks keep it.
+        auto state = select.switchState.load();
+        for (int wait = 0; wait < 1'000'000; ++wait)
+        {
+            if (state != SourceSelectControl::crossfading)
+            {
+                const auto seen = blocks.load();
+                while (blocks.load() < seen + 2)
+                    std::this_thread::yield();
+                if (select.switchState.load() == state)
+                    break;
+            }
+            std::this_thread::yield();
+            state = select.switchState.load();
+        }
+        lost += state != SourceSelectControl::firstInput ? 1 : 0;
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ (lost, 0);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace mixer_test;
 
 namespace
@@ -181,6 +183,29 @@ TEST (PeakMeterCell, FallsSixtyDecibelsInTwoAndThreeSecondsAtAnyRate)
         EXPECT_NEAR (cell.slowPeak.load(), 0.001f, 0.00002f);
     }
     PeakMeterCell::setSampleRate (48000.0);
+}
+
+// A sample that is not finite reads as silence: the cell keeps its peak and decays as before, where an
+// infinite sample once held it at infinity for good.
+TEST (PeakMeterCell, NonFiniteSamplesReadAsSilence)
+{
+    PeakMeterCell::setSampleRate (48000.0);
+    for (const float bad : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN() })
+    {
+        SCOPED_TRACE (bad);
+        PeakMeterCell cell;
+        const float samples[] = { 0.5f, bad, -0.25f };
+        cell.accumulate (samples, 3);
+        EXPECT_NEAR (cell.fastPeak.load(), 0.5f, 0.0001f);
+        EXPECT_NEAR (cell.slowPeak.load(), 0.5f, 0.0001f);
+
+        const std::vector<float> quiet (3 * 48000, 0.0f);
+        cell.accumulate (quiet.data(), 2 * 48000);
+        EXPECT_NEAR (cell.fastPeak.load(), 0.0005f, 0.00002f);
+        cell.accumulate (quiet.data(), 48000);
+        EXPECT_NEAR (cell.slowPeak.load(), 0.0005f, 0.00002f);
+    }
 }
 
 TEST (InputChannelStrip, ADuckedStripFollowsTheDuckersCurveAndAnUnduckedOneDoesNot)

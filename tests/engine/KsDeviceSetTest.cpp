@@ -2,6 +2,7 @@
 #include <engine/KsDeviceSet.h>
 #include <engine/KsRenderDevice.h>
 
+#include <support/LogCapture.h>
 #include <support/NullPcms.h>
 #include <support/SoundFixture.h>
 
@@ -209,13 +210,7 @@ struct SetRig
     RenderProbe probe;
 };
 
-struct LogCapture final : juce::Logger
-{
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& m) override { lines.add (m); }
-    juce::StringArray lines;
-};
+using testsupport::LogCapture;
 } // namespace
 
 TEST (KsDeviceSet, FindsTheKeysCardInTheBestFormatAndNothingForAnEmptyKey)

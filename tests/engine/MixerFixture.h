@@ -131,7 +131,7 @@ struct MixerFixture
         }
         if (beforeRender)
             beforeRender();
-        mixer->render (inputs.data(), outputs.data(), block);
+        rendered = mixer->render (inputs.data(), outputs.data(), block);
         position += block;
     }
 
@@ -175,6 +175,7 @@ struct MixerFixture
         return 0.0f;
     };
     std::function<void()> beforeRender;
+    bool rendered = false;   // what the last render answered
 };
 
 /** Amplitude of frequency f in n samples (a single DFT bin over whole periods). */

@@ -1,8 +1,13 @@
 #include "MixerFixture.h"
 
+#include <engine/AudioExchangeBuffers.h>
+
+#include <support/LogCapture.h>
+
 #include <gtest/gtest.h>
 
 using namespace mixer_test;
+using testsupport::LogCapture;
 
 // The map of a device set with two headphone microphones and three virtual inputs, the mixer's
 // outputs through it: headphone 1 loses the microphone that listens on it when it subtracts in the
@@ -32,14 +37,16 @@ TEST (MixerRender, MixMinusOutputsThroughTheDeviceMap)
     EXPECT_NEAR (level (8, 1000.0), 0.25, 0.01) << "CHAT carries the microphone";
 }
 
-// A needed pointer missing fails the gather: the block writes no output, no meter and nothing to the
-// recorder; the next whole block renders again.
+// A needed pointer missing fails the gather: the render answers that it skipped the block, and it
+// wrote no meter and nothing to the recorder; the next whole block renders again. (What the outputs
+// then carry is the tick's business: silence, below.)
 TEST (MixerRender, FailedGatherSkipsTheWholeBlock)
 {
     MixerFixture rig;
     rig.renderBlocks (3);
     const int recorded = rig.recordedBlocks();
     ASSERT_EQ (recorded, 3);
+    ASSERT_TRUE (rig.rendered);
     const float meter = (*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load();
     ASSERT_GT (meter, 0.1f);
 
@@ -62,15 +69,69 @@ TEST (MixerRender, FailedGatherSkipsTheWholeBlock)
         const float before = (*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load();
         rig.beforeRender = [&] { c.breakIt (rig); };
         rig.renderBlock();
+        EXPECT_FALSE (rig.rendered);
         EXPECT_EQ (rig.recordedBlocks(), recorded);
         EXPECT_EQ ((*rig.mixer->getInputMeters (MixerChannelTypeMixora::mic1))[0].fastPeak.load(), before);
-        EXPECT_EQ (rig.outputOf (13, 0)[0], 7.0f) << "STREAM untouched";
-        EXPECT_EQ (rig.outputOf (0, 0)[0], 7.0f) << "headphone 1 untouched";
     }
     rig.beforeRender = nullptr;
     rig.renderBlock();
+    EXPECT_TRUE (rig.rendered);
     EXPECT_EQ (rig.recordedBlocks(), recorded + 1);
-    EXPECT_NE (rig.outputOf (13, 0)[0], 7.0f);
+}
+
+// Through the clock: a block the mixer skips (here its buffers are of another length) leaves silence
+// on every output, never the planes' last block, which every output would loop at full level (a
+// 100 Hz buzz at 480 frames); the recorder gets nothing. The skips are counted and said once.
+TEST (MixerRender, ASkippedBlockIsSilenceOnEveryOutputOfTheTick)
+{
+    MixerFixture rig;
+    auto& rings = AudioExchangeBuffers::get().endpointRings;
+    const int n = rig.block;
+    const auto period = static_cast<std::int64_t> (n) * 10'000'000 / 48000;
+    std::int64_t now = 1'000'000'000;
+    rig.device->clockPass (now);   // takes the block size
+
+    std::vector<float> card (static_cast<size_t> (2 * n)), left (static_cast<size_t> (n)), right (static_cast<size_t> (n));
+    int position = 0;
+    // One block: the first microphone's card delivers a 1 kHz tone, then the clock ticks; the peak of
+    // what STREAM and CHAT (the virtual endpoints' rings) received.
+    auto tick = [&] {
+        for (int i = 0; i < n; ++i)
+            card[static_cast<size_t> (2 * i)] = card[static_cast<size_t> (2 * i + 1)] = 0.25f * (float) std::sin (2.0 * pi * 1000.0 * (position + i) / 48000.0);
+        position += n;
+        AggregateDevice::Fifo::captureCallback (card.data(), static_cast<unsigned> (card.size()), 1.0, &rig.device->getCaptureFifo (0));
+        now += period;
+        EXPECT_EQ (rig.device->clockPass (now), BlockClock::Pass::ticked);
+        float peak = 0.0f;
+        for (auto* ring : { &rings[1], &rings[0] })
+        {
+            ring->readStereo (left.data(), right.data(), n, 0);
+            for (int i = 0; i < n; ++i)
+                peak = std::max ({ peak, std::abs (left[static_cast<size_t> (i)]), std::abs (right[static_cast<size_t> (i)]) });
+        }
+        return peak;
+    };
+
+    for (int k = 0; k < 30; ++k)
+        tick();
+    ASSERT_GT (tick(), 0.1f) << "the tone reaches STREAM and CHAT";
+    const int recorded = rig.recordedBlocks();
+
+    rig.mixer->setBlockSize (static_cast<std::uint64_t> (n / 2));
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ (tick(), 0.0f) << "skipped block " << k;
+    EXPECT_EQ (rig.recordedBlocks(), recorded);
+    EXPECT_EQ (rig.device->getSkippedRenders(), 5u);
+
+    rig.mixer->setBlockSize (static_cast<std::uint64_t> (n));
+    for (int k = 0; k < 5; ++k)
+        tick();
+    EXPECT_GT (tick(), 0.1f) << "whole blocks render again";
+
+    LogCapture log;
+    rig.device->rebuildDeviceSet (rig.settings.outputDevice.get());
+    rig.device->rebuildDeviceSet (rig.settings.outputDevice.get());
+    EXPECT_EQ (log.lines, juce::StringArray { "Audio: the mixer skipped 5 blocks; every output was silent for them" });
 }
 
 // The recorder gets each input pair by its track's channel count (0, 1 or 2), then the recording mix:

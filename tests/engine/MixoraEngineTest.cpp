@@ -1,13 +1,16 @@
 #include <app/shell/Localisation.h>
 #include <engine/backend/MixoraEngine.h>
 #include <session/ProductFolders.h>
+#include <session/SessionFile.h>
 #include <sync/Identifiers.h>
 
 #include <support/ConsolePeer.h>
 #include <support/FakeAudioSystem.h>
+#include <support/LogCapture.h>
 #include <support/MessageLoop.h>
 #include <support/ScriptedHidSystem.h>
 #include <support/SimulatedVirtualDriver.h>
+#include <support/ToolResult.h>
 #include <support/TemporaryHome.h>
 
 #include <gtest/gtest.h>
@@ -18,20 +21,18 @@
 namespace
 {
 /** The engine on fake cards and no sound server, in a home of its own, with the built-in English
-    texts; every construction and destruction step it names is recorded. */
+    texts. */
 class MixoraEngineTest : public testing::Test
 {
 protected:
     MixoraEngineTest()
     {
         loadLocalisation ("en");
-        MixoraEngine::setLifecycleTrace ([this] (const char* step) { steps.add (step); });
     }
 
     ~MixoraEngineTest() override
     {
         engine = nullptr;
-        MixoraEngine::setLifecycleTrace (nullptr);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
     }
 
@@ -51,27 +52,13 @@ protected:
     testsupport::FakeAudioSystem cards;
     ApplicationSettings settings;
     LocalProperty<bool> suspended { false };
-    juce::StringArray steps;
     std::unique_ptr<MixoraEngine> engine;
 };
-
-bool comesBefore (const juce::StringArray& steps, const char* a, const char* b)
-{
-    const auto i = steps.indexOf (a), j = steps.indexOf (b);
-    return i >= 0 && j >= 0 && i < j;
-}
 } // namespace
 
-TEST_F (MixoraEngineTest, BuildsInOrderRunsTheClockWithNothingMappedAndTearsDownInOrder)
+TEST_F (MixoraEngineTest, BuildsTheProductFolderFormatsAndClockWithNothingMapped)
 {
     makeEngine();
-
-    const juce::StringArray construction { "product folder", "params", "background thread", "file player", "recorder",
-                                           "hid devices", "firmware updater", "pads", "mixer", "session",
-                                           "firmware watcher", "pad sound assigner", "recordings", "aggregate device", "usb host property",
-                                           "formats", "connections", "load state", "channels", "recording format",
-                                           "pads source", "start background thread", "constructed" };
-    EXPECT_EQ (steps, construction);
 
     const auto folder = home.getHome().getChildFile ("Documents/Talmir Cohera");
     EXPECT_TRUE (folder.isDirectory());
@@ -99,13 +86,64 @@ TEST_F (MixoraEngineTest, BuildsInOrderRunsTheClockWithNothingMappedAndTearsDown
         EXPECT_EQ (track (i).blockSize.get(), frames) << i;
     }
     EXPECT_EQ (engine->getFilePlayer().sampleRate.get(), 48000.0);
+}
 
-    steps.clear();
-    engine = nullptr;
-    const juce::StringArray destruction { "save state", "delete pad sound assigner", "delete aggregate device", "delete session", "delete services",
-                                          "delete mixer", "delete pads", "delete recorder", "destroyed" };
-    EXPECT_EQ (steps, destruction);
-    EXPECT_TRUE (comesBefore (steps, "delete aggregate device", "delete mixer")) << "the clock stops before the mixer goes";
+// What the order of building and teardown is for, seen in what the services do. Each finds what it
+// uses when it is built: the clock renders the session's channels through the mixer into the
+// recorder, and every track takes its rate and block size from the clock and its name from the
+// session. What the clock reads outlives it: the engine destroyed in the middle of a take, with the
+// clock rendering into the recorder, leaves whole track files (under AddressSanitizer, a render into
+// a service already gone fails the run) and saves the live session.
+TEST_F (MixoraEngineTest, EachServiceFindsWhatItUsesAndTheClockOutlivesNothingItReads)
+{
+    juce::AudioFormatManager wav;
+    wav.registerBasicFormats();
+    settings.recording.set (ApplicationSettings::RecordingType::multiTrack);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        MixoraEngine::Platform p;
+        p.audioSystem = &cards;
+        p.chooseAudioServer = [] {
+            platform::audio::AudioServerChoice choice;
+            choice.driver = std::make_unique<testsupport::SimulatedVirtualDriver>();
+            return choice;
+        };
+        engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr, std::move (p));
+        ASSERT_TRUE (engine->getAggregateDevice().hasVirtualEndpoints()) << "the clock renders for the endpoints";
+
+        auto& session = engine->getSession();
+        auto& lead = session.deviceChannels[0];
+        lead.mixerChannel = MixerChannelTypeMixora::mic1;
+        lead.position.set (0);
+        lead.name.set ("Lead " + juce::String (round));
+        lead.uid.set (ChannelUID { { 3, 4 }, 1u });
+        session.channelsChanged();
+
+        EXPECT_TRUE (track (0).enabled.get());
+        EXPECT_TRUE (track (0).name.get().startsWith ("Lead " + juce::String (round)));
+        EXPECT_EQ (track (0).sampleRate.get(), engine->getParams().sampleRate.get());
+        EXPECT_EQ (track (0).blockSize.get(), engine->getParams().blockSize.get());
+        const auto trackFile = track (0).name.get() + ".wav";
+
+        auto& recorder = engine->getRecorder();
+        ASSERT_TRUE (recorder.start());
+        ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return recorder.getSampleCounter() >= 48000; }));
+        const juce::File take (recorder.getTakeFolder());
+        engine = nullptr;
+
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (take.getChildFile (trackFile)));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_GE (reader->lengthInSamples, 48000);
+        EXPECT_EQ (testsupport::runTool ({ "soxi", "-s", take.getChildFile (trackFile).getFullPathName() }).output.trim(),
+                   juce::String (reader->lengthInSamples)) << "the header tells the length the data has";
+
+        SessionData saved;
+        ASSERT_TRUE (loadSessionData (saved, sessionFilePath().getFullPathName().toStdString()));
+        ASSERT_FALSE (saved.audioDevices.empty());
+        EXPECT_EQ (juce::String (saved.audioDevices[0].name), "Lead " + juce::String (round));
+    }
 }
 
 TEST_F (MixoraEngineTest, RecordingSettingAndFolderReachTheRecorder)
@@ -341,14 +379,7 @@ TEST_F (MixoraEngineTest, ProductFilesAndRecordingNames)
 
 namespace
 {
-/** The log lines written while it lives. */
-struct LogCapture : juce::Logger
-{
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
+using testsupport::LogCapture;
 
 /** Points the process's PipeWire clients at a folder while it lives; restores the variables after. */
 struct RuntimeFolder

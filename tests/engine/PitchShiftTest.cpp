@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 using namespace effects_test;
 
 namespace
@@ -15,24 +19,104 @@ juce::AudioBuffer<float> sine (int n, int offset, float hz, float right = 0.0f)
         return c == 0 ? 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * hz * (float) (offset + i) / 48000.0f) : right;
     });
 }
+
+/** The amplitude of frequency f in n samples, through a Hann window. */
+double windowedLevel (const float* x, int n, double f)
+{
+    double re = 0.0, im = 0.0, weight = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / n);
+        re += w * x[i] * std::cos (2.0 * juce::MathConstants<double>::pi * f * i / rate);
+        im += w * x[i] * std::sin (2.0 * juce::MathConstants<double>::pi * f * i / rate);
+        weight += w;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / weight;
+}
 } // namespace
 
-TEST (PitchShift, SemitonesReachTheParameterAndTheShifter)
+// The setting reaches the "Semitones" parameter, and the parameter (set by the setting's relay, or
+// directly before processing) changes what is heard: a 440 Hz voice comes out at 440 * 2^(s / 12).
+TEST (PitchShift, TheSettingAndTheParameterChangeThePitchHeard)
 {
-    struct Case { float semitones, parameter, shift; } cases[] = { { 7.0f, 19.0f / 24.0f, 7.0f }, { -12.0f, 0.0f, -12.0f }, { 12.0f, 1.0f, 12.0f }, { 30.0f, 1.0f, 12.0f } };
+    struct Case { const char* how; float semitones; float parameter; };
+    const Case cases[] = { { "setting", 7.0f, 19.0f / 24.0f }, { "setting", -12.0f, 0.0f }, { "setting", 30.0f, 1.0f },
+                           { "parameter", 12.0f, 1.0f }, { "parameter", -7.0f, 5.0f / 24.0f } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.semitones);
+        SCOPED_TRACE (testing::Message() << c.how << " " << c.semitones);
         PadPitchShiftParams s;
-        s.semitones.set (c.semitones);
+        s.enabled.set (true);
         PitchShiftAudioProcessor p (s);
         p.prepareToPlay (rate, block);
-        auto b = silence();
-        run (p, b);
+        int k = 0;
+        for (; k < 40; ++k)
+        {
+            auto b = sine (block, k * block, 440.0f);
+            run (p, b);
+        }
+
+        if (juce::String (c.how) == "setting")
+            s.semitones.set (c.semitones);
+        else
+            p.parameter (1).setValue (c.parameter);
+
+        juce::AudioBuffer<float> heard (1, 10 * block);
+        for (int j = 0; j < 30; ++j, ++k)
+        {
+            auto b = sine (block, k * block, 440.0f);
+            run (p, b);
+            if (j >= 20)
+                heard.copyFrom (0, (j - 20) * block, b, 0, 0, block);
+        }
+
+        const float shifted = std::clamp (c.semitones, -12.0f, 12.0f);
         EXPECT_FLOAT_EQ (p.parameter (1).getValue(), c.parameter);
-        EXPECT_FLOAT_EQ (p.shifter.semitones.load(), c.shift);
-        EXPECT_FLOAT_EQ (p.shifter.pitch(), c.shift);
+        EXPECT_FLOAT_EQ (p.shifter.pitch(), shifted);
+        const double target = 440.0 * std::pow (2.0, shifted / 12.0);
+        EXPECT_GT (windowedLevel (heard.getReadPointer (0), heard.getNumSamples(), target),
+                   4.0 * windowedLevel (heard.getReadPointer (0), heard.getNumSamples(), 440.0));
     }
+}
+
+// The message thread changes the pitch while the audio thread renders: no block comes out silent (a
+// pitch change once held the stretcher from the audio thread, which then returned silence).
+TEST (PitchShift, NoBlockGoesSilentWhileThePitchChanges)
+{
+    PadPitchShiftParams s;
+    s.enabled.set (true);
+    PitchShiftAudioProcessor p (s);
+    constexpr int frames = 240;
+    p.prepareToPlay (rate, frames);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> rendered { 0 }, silentBlocks { 0 };
+    std::thread audio ([&] {
+        for (int k = 0; ! done.load(); ++k)
+        {
+            auto b = sine (frames, k * frames, 440.0f);
+            run (p, b);
+            if (k >= 40 && b.getMagnitude (0, 0, frames) < 0.01f)
+                silentBlocks.fetch_add (1);
+            rendered.fetch_add (1);
+        }
+    });
+
+    while (rendered.load() < 40)
+        std::this_thread::yield();
+    for (int i = 0; i < 400; ++i)
+    {
+        s.semitones.set ((float) (i % 25 - 12));
+        const auto seen = rendered.load();
+        while (rendered.load() < seen + 2)
+            std::this_thread::yield();
+    }
+    done = true;
+    audio.join();
+
+    EXPECT_EQ (silentBlocks.load(), 0);
+    EXPECT_EQ (p.shifter.recoveries, 0);
+    EXPECT_FLOAT_EQ (p.shifter.pitch(), (float) (399 % 25 - 12));
 }
 
 TEST (PitchShift, EverySemitoneReturnsFullBlocksAndIgnoresTheRightInput)

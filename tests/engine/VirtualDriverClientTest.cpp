@@ -1,4 +1,5 @@
 #include <engine/VirtualDriverClient.h>
+#include <platform/audio/RealtimeScope.h>
 
 #include <support/SimulatedVirtualDriver.h>
 
@@ -38,8 +39,11 @@ struct Recorder
         return events;
     }
 
+    // The client's threads call these inside their real-time scopes: the test's record of the calls
+    // (text, a lock) is not part of the real-time path.
     static void data (void* context, int index, int channels, float* half, int samples)
     {
+        const platform::audio::RealtimeAllowance testRecord;
         auto* r = static_cast<Recorder*> (context);
         if (r == nullptr)
             return;
@@ -49,11 +53,21 @@ struct Recorder
 
     static void state (void* context, int index, bool started)
     {
+        const platform::audio::RealtimeAllowance testRecord;
         static_cast<Recorder*> (context)->add (std::to_string (index) + (started ? " started" : " stopped"));
     }
 
-    static void cycle (void* context, std::uint32_t mask) { static_cast<Recorder*> (context)->add ("cycle " + std::to_string (mask)); }
-    static void tick (void* context, std::uint32_t value) { static_cast<Recorder*> (context)->add ("tick " + std::to_string (value)); }
+    static void cycle (void* context, std::uint32_t mask)
+    {
+        const platform::audio::RealtimeAllowance testRecord;
+        static_cast<Recorder*> (context)->add ("cycle " + std::to_string (mask));
+    }
+
+    static void tick (void* context, std::uint32_t value)
+    {
+        const platform::audio::RealtimeAllowance testRecord;
+        static_cast<Recorder*> (context)->add ("tick " + std::to_string (value));
+    }
 };
 
 struct Rig

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace testsupport;
 
@@ -303,4 +305,97 @@ TEST_F (AudioExporterTest, CancelDeletesTheOutputsAndMissingSourcesFailAtOnce)
     ExportJob noWriter = job;
     noWriter.target = folder.file ("no/such/folder/out.wav").getFullPathName();
     EXPECT_EQ (run (wav (48000, 24), { noWriter }, 30000), AudioExporter::Failed);
+}
+
+namespace
+{
+/** A file size limit for this process while it lives: writes past it fail (EFBIG) instead of ending
+    the process. */
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        const rlimit limit { bytes, previous.rlim_max };
+        applied = setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+    bool applied = false;
+};
+
+/** Holds the time-slice thread inside its own slice until released: nothing else on the thread runs. */
+struct ThreadHold final : juce::TimeSliceClient
+{
+    int useTimeSlice() override
+    {
+        held.signal();
+        release.wait (-1);
+        return -1;   // off the thread
+    }
+
+    juce::WaitableEvent held, release;
+};
+} // namespace
+
+// An export whose writes fail reports Failed, never Finished, and leaves no partial file: a file size
+// limit that the output reaches, and the output's folder removed after the export opened its file.
+TEST_F (AudioExporterTest, AnExportThatCannotWriteFailsAndLeavesNoFile)
+{
+    const auto source = folder.file ("source.wav");
+    juce::WavAudioFormat wavFormat;
+    ASSERT_TRUE (writeThroughFormat (wavFormat, source, 48000, 2, 10.0, 0, {}, 0.3f));
+
+    AudioExporter::ExportSettings mp3;
+    mp3.extension = ".mp3";
+    mp3.sampleRate = 48000;
+    mp3.mp3Bitrate = 320;
+    mp3.bitDepth = 0;
+
+    struct Case { const char* what; AudioExporter::ExportSettings settings; bool limit; };
+    const Case cases[] = { { "WAV under a size limit", wav (48000, 24), true }, { "MP3 under a size limit", mp3, true },
+                           { "WAV into a removed folder", wav (44100, 16), false }, { "MP3 into a removed folder", mp3, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto outputs = folder.file ("out");
+        ASSERT_TRUE (outputs.createDirectory());
+        ExportJob job;
+        job.sources.add (source.getFullPathName());
+        job.target = outputs.getChildFile ("episode.wav").getFullPathName();
+
+        int result = -3;
+        if (c.limit)
+        {
+            const FileSizeLimit limit (100000);   // the WAV output is 2.9 MB, the MP3 400 kB
+            ASSERT_TRUE (limit.applied);
+            result = run (c.settings, { job });
+        }
+        else
+        {
+            // The thread is held before the export starts; the folder goes once the file is open.
+            ThreadHold hold;
+            thread.addTimeSliceClient (&hold);
+            ASSERT_TRUE (hold.held.wait (10000));
+            exporter.settings.set (c.settings);
+            finished.clear();
+            ASSERT_TRUE (exporter.startExport ({ job }));
+            ASSERT_TRUE (juce::File (exporter.getOutputPaths()[0]).existsAsFile());
+            ASSERT_TRUE (outputs.deleteRecursively());
+            hold.release.signal();
+            result = runMessageLoopUntil ([this] { return ! finished.empty(); }, 60000) ? (int) finished.front() : -1;
+        }
+
+        EXPECT_EQ (result, AudioExporter::Failed);
+        EXPECT_FALSE (juce::File (exporter.getOutputPaths()[0]).exists());
+        outputs.deleteRecursively();
+    }
 }

@@ -62,6 +62,7 @@ SessionData stored (SessionData data)
 void buildSession (MixoraSessionRig& r)
 {
     r.devices.addDevice (console, 85);
+    r.devices.inputChannelCounts[console.deviceId] = 10;   // its channel groups reach channel 9
     r.plug (0x10, micKind, micProduct);
     r.plug (0x11, micKind, micProduct);
     r.s().addChannel (MixoraSession::genericUid (0));
@@ -115,6 +116,7 @@ TEST (MixoraSessionPersistence, ASavedSessionLoadsIntoAFreshOneUnchanged)
 
     MixoraSessionRig second;
     second.devices.addDevice (console, 85);
+    second.devices.inputChannelCounts[console.deviceId] = 10;
     second.pads.sessionUid = console;
     second.s().loadFrom (read, true);
 
@@ -222,6 +224,35 @@ TEST (MixoraSessionPersistence, TheDefaultSessionTakesThreeSourcesTheConsolePair
     ASSERT_TRUE (loadSessionData (written, file.getFullPathName().toStdString()));
     EXPECT_EQ (written.audioDevices[5].uid, (ChannelUID { console, 384 }));
     EXPECT_EQ (written.virtualDevices[3].uid, MixoraSession::virtualUid (10));
+}
+
+// An entry whose input bitmap does not fit its device (more than two channels, or channels past the
+// device's count) loads as a free entry, counted in the load's one log line; a device whose channel
+// count is not known yet keeps its entry.
+TEST (MixoraSessionPersistence, AnEntryWhoseInputBitmapDoesNotFitItsDeviceLoadsFree)
+{
+    struct Case { std::uint32_t bitmap; std::uint8_t channels; bool kept; };
+    const Case cases[] = { { 0b111, 4, false }, { 0b1000, 2, false }, { 0b11, 2, true }, { 0b100, 0, true } };
+
+    SessionData d;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& e = d.audioDevices.emplace_back();
+        e.uid = { { 0x10 + i, micKind }, cases[i].bitmap };
+        e.numDeviceChannels = cases[i].channels;
+        e.position = i;
+    }
+
+    MixoraSessionRig r;
+    LogCapture log;
+    r.s().loadFrom (d, true);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        const ChannelUID expected = cases[i].kept ? ChannelUID { { 0x10 + i, micKind }, cases[i].bitmap } : ChannelUID {};
+        EXPECT_EQ (r.slot (i).uid.get(), expected);
+    }
+    EXPECT_EQ (log.lines, juce::StringArray { "Session: 0 values out of range were limited and 2 entries that fit no channel were left out" });
 }
 
 TEST (MixoraSessionPersistence, ValuesFromTheFileAreBoundedBeforeUse)

@@ -182,3 +182,64 @@ TEST_F (MultiTrackRecorderTest, AudioThreadAgainstStartAndStop)
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (soxi (file, "-c"), "2");
 }
+
+// A start while a take runs is refused: the take keeps its folder and its open files, which end up
+// holding every block (a second start reopened them under the audio thread, in a new folder).
+TEST_F (MultiTrackRecorderTest, AStartWhileRecordingIsRefused)
+{
+    MultiTrackRecorder recorder (folder.get().getFullPathName(), thread, formats, 15, true);
+    configure (recorder);
+    ASSERT_TRUE (recorder.start());
+    const auto take = recorder.getTakeFolder();
+    EXPECT_EQ (record (recorder, 100), 0);
+
+    EXPECT_FALSE (recorder.start());
+    EXPECT_EQ (recorder.getTakeFolder(), take);
+    EXPECT_EQ (recorder.recordState.get(), MultiTrackRecorder::recording);
+    EXPECT_EQ (record (recorder, 100), 0);
+
+    recorder.requestStop();
+    EXPECT_TRUE (recorder.stop().isWhole());
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findDirectories), 1) << "one take folder";
+    for (const char* name : { "MIC1", "SYSTEM", "SOUNDS" })
+        EXPECT_EQ (soxi (juce::File (take).getChildFile (juce::String (name) + ".wav"), "-s"), "96000") << name;
+}
+
+// The audio thread only fills each track's ring; a ring that the writer has not drained in time
+// loses the blocks that no longer fit, and the take's result counts them per track. A track file
+// that cannot be written whole (here its folder went away during the take) is named in the result.
+TEST_F (MultiTrackRecorderTest, TheTakesResultCountsDroppedBlocksAndNamesBrokenFiles)
+{
+    {
+        juce::TimeSliceThread stalled { "Stalled writer" };   // never started: nothing drains the rings
+        MultiTrackRecorder recorder (folder.get().getFullPathName(), stalled, formats, 15, false);
+        configure (recorder);
+        ASSERT_TRUE (recorder.start());
+
+        juce::AudioBuffer<float> block (blockChannels, 480);
+        block.clear();
+        int refused = 0;
+        for (int b = 0; b < 300; ++b)
+            refused += recorder.processBlock (block) ? 0 : 1;
+        EXPECT_EQ (refused, 300 - FileOutputAudioStream::minimumFifoSize / 480);
+
+        recorder.requestStop();
+        const auto result = recorder.stop();
+        EXPECT_FALSE (result.isWhole());
+        EXPECT_TRUE (result.failedFiles.isEmpty());
+        ASSERT_EQ (result.droppedSamples.size(), 15u);
+        for (int i = 0; i < 15; ++i)
+            EXPECT_EQ (result.droppedSamples[(size_t) i], i == 0 || i == 7 || i == 13 || i == 14 ? 480 * refused : 0) << i;
+        EXPECT_EQ (soxi (folder.file ("Audio/MIC1.wav"), "-s"), juce::String (480 * (300 - refused)));
+    }
+
+    MultiTrackRecorder recorder (folder.get().getFullPathName(), thread, formats, 15, true);
+    configure (recorder);
+    ASSERT_TRUE (recorder.start());
+    EXPECT_EQ (record (recorder, 10), 0);
+    ASSERT_TRUE (juce::File (recorder.getTakeFolder()).deleteRecursively());
+    recorder.requestStop();
+    const auto result = recorder.stop();
+    EXPECT_EQ (result.failedFiles.size(), 4) << result.failedFiles.joinIntoString (", ");
+    EXPECT_FALSE (result.isWhole());
+}

@@ -67,7 +67,13 @@ public:
         const auto it = infos.find (deviceId);
         return it != infos.end() ? std::optional (it->second) : std::nullopt;
     }
-    int getInputChannelCount (int deviceId) override { return infos.count (deviceId) ? 2 : 0; }
+    int getInputChannelCount (int deviceId) override
+    {
+        if (infos.count (deviceId) == 0)
+            return 0;
+        const auto it = inputChannelCounts.find (deviceId);
+        return it != inputChannelCounts.end() ? it->second : 2;
+    }
     int getOutputChannelCount (int deviceId) override { return infos.count (deviceId) ? 2 : 0; }
     bool hasOnBoardProcessing (int deviceId) const override { return processingIds.count (deviceId) != 0; }
     int getProcessingGeneration (int deviceId) const override { return processingIds.count (deviceId) ? 2 : 0; }
@@ -84,6 +90,7 @@ public:
     std::set<std::uint64_t> readyUids;
     std::set<std::uint64_t> outdated;   // uids needing a firmware update
     std::set<int> processingIds;
+    std::map<int, int> inputChannelCounts;   // capture channels by device id; 2 when not named
     std::vector<ChannelUID> sources;
 };
 } // namespace testsupport

@@ -23,7 +23,7 @@ std::string call (const char* name, int a, bool b)
 
 namespace testsupport
 {
-void RecordingMixer::render (float* const* inputs, float* const* outputs, int numFrames)
+bool RecordingMixer::render (float* const* inputs, float* const* outputs, int numFrames)
 {
     std::copy (inputs, inputs + 30, lastInputs.begin());
     std::copy (outputs, outputs + 30, lastOutputs.begin());
@@ -31,6 +31,7 @@ void RecordingMixer::render (float* const* inputs, float* const* outputs, int nu
     if (hook)
         hook (inputs, outputs, numFrames);
     renders.fetch_add (1);
+    return renderResult.load();
 }
 
 void RecordingMixer::setExcludedInputs (const ExcludedInputs& inputs)

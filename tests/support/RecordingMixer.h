@@ -20,7 +20,7 @@ public:
     using RenderHook = std::function<void (float* const* inputs, float* const* outputs, int frames)>;
 
     void setAggregateDevice (AggregateDevice* device) override { aggregate = device; }
-    void render (float* const* inputs, float* const* outputs, int numFrames) override;
+    bool render (float* const* inputs, float* const* outputs, int numFrames) override;
     void setExcludedInputs (const ExcludedInputs& inputs) override;
     void refreshMixMinusLists() override;
     void setDuckingSource (int channelType) override;
@@ -30,6 +30,8 @@ public:
 
     /** Set before the clock runs. */
     RenderHook hook;
+    /** What render answers: false stands for a skipped block. */
+    std::atomic<bool> renderResult { true };
 
     AggregateDevice* aggregate = nullptr;
     std::atomic<int> renders { 0 };

@@ -129,7 +129,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     podcastsContent = std::make_unique<PodcastsContent> (productFolder.getFullPathName(), *backgroundThread, *formatManager,
                                                          session->numTotalRecordings, *trash);
     exporter = std::make_unique<AudioExporter> (*backgroundThread, *formatManager);
-    backup = std::make_unique<Penrik2BackUp> (*hidDevices, *backgroundThread);
+    backup = std::make_unique<Penrik2BackUp> (*hidDevices, *backgroundThread, platformServices.volumes);
     factoryResetter = std::make_unique<Penrik2FactoryResetter> (*hidDevices, *backgroundThread);
 
     trace ("aggregate device");
@@ -568,6 +568,15 @@ void MixoraEngine::recorderStateChanged (MultiTrackRecorder::RecordState state)
 {
     if (state != MultiTrackRecorder::idle)
         return;
+
+    if (const auto& take = recorder->getLastTakeResult(); ! take.isWhole())
+    {
+        juce::int64 dropped = 0;
+        for (auto d : take.droppedSamples)
+            dropped = std::max (dropped, d);
+        juce::Logger::writeToLog ("Recording: " + juce::String (take.failedFiles.size()) + " track files could not be written whole; "
+                                  + juce::String (dropped) + " samples were lost on the worst track");
+    }
 
     podcastsContent->rescan();
     session->numTotalRecordings.set (session->numTotalRecordings.get() + 1);

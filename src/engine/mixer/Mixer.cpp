@@ -2,6 +2,7 @@
 
 #include <engine/AggregateDevice.h>
 #include <engine/SendEffects.h>
+#include <platform/audio/RealtimeScope.h>
 
 #include <session/EffectsPads.h>
 #include <session/FilePlayer.h>
@@ -402,18 +403,20 @@ bool Mixer::gatherChannels (float* const* capture, float* const* render) noexcep
     return true;
 }
 
-void Mixer::render (float* const* capture, float* const* renderChannels, int n)
+bool Mixer::render (float* const* capture, float* const* renderChannels, int n)
 {
+    const platform::audio::RealtimeScope realtime;
+
     // The work buffers hold exactly one block; a block of another length (or none) is skipped.
     if (n <= 0 || n != silenceBuffer.getNumSamples())
-        return;
+        return false;
 
     scratchBuffer.setNotClear();
     for (auto& pair : outputChannels)
         pair = { scratchBuffer.getWritePointer (0), scratchBuffer.getWritePointer (1) };
 
     if (! gatherChannels (capture, renderChannels))
-        return;
+        return false;
 
     for (size_t p = 0; p < outputViews.size(); ++p)
         outputViews[p].setDataToReferTo (outputChannels[p].data(), 2, n);
@@ -478,7 +481,7 @@ void Mixer::render (float* const* capture, float* const* renderChannels, int n)
 
     {
         const juce::AudioBuffer<float>* source = nullptr;
-        if (playbackMode.get())
+        if (playbackModeRelay.latest())
             source = &playbackBuffer;
         else if (padActions.getActionFlags().censor)
             source = &censorBuffer;
@@ -520,6 +523,7 @@ void Mixer::render (float* const* capture, float* const* renderChannels, int n)
 
     usb2CensorSelect.select (mixes[static_cast<size_t> (toIndex (MixTypeMixora::usb2))]->bus, censorBuffer, outputViews[usb2Out]);
     streamCensorSelect.select (streamMix->streamOutput, censorBuffer, outputViews[streamOut]);
+    return true;
 }
 
 void Mixer::accumulateInputMeters (int n) noexcept

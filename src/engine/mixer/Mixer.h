@@ -52,7 +52,7 @@ public:
     ~Mixer() override;
 
     void setAggregateDevice (AggregateDevice* device) override;
-    void render (float* const* inputs, float* const* outputs, int numFrames) override;
+    bool render (float* const* inputs, float* const* outputs, int numFrames) override;
     void setExcludedInputs (const ExcludedInputs& inputs) override;
     void refreshMixMinusLists() override;
     void setDuckingSource (int channelType) override;
@@ -159,6 +159,7 @@ private:
         monitorCensorSelect, monitorPlaybackSelect;
 
     ParameterRelay<bool> fadeExcludeHostRelay;
+    ParameterRelay<bool> playbackModeRelay { playbackMode };   // what the render reads of playbackMode
     GateSettings duckerSettings;
     StereoDucker ducker;
     std::atomic<juce::AudioBuffer<float>*> sideChain { nullptr };   // message thread under the device-set lock

@@ -1,6 +1,8 @@
 #include "PipeWireCardStream.h"
 #include "PipeWireFormat.h"
 
+#include <platform/audio/RealtimeScope.h>
+
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -236,6 +238,7 @@ void PipeWireCardStream::processRender (void* data, std::uint32_t frames, std::i
 // The server's real-time thread: the stream's buffer, the staging block and the period client only.
 void PipeWireCardStream::Hook::onProcess (void* data)
 {
+    const RealtimeScope realtime;
     auto* s = static_cast<PipeWireCardStream*> (data);
     pw_buffer* b = pw_stream_dequeue_buffer (s->stream);
     if (b == nullptr)

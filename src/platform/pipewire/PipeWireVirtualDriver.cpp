@@ -1,6 +1,8 @@
 #include "PipeWireVirtualDriver.h"
 #include "PipeWireFormat.h"
 
+#include <platform/audio/RealtimeScope.h>
+
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
@@ -58,6 +60,7 @@ struct PipeWireVirtualDriver::Endpoint
 // The server's real-time thread: the stream's buffer and the handler only.
 void PipeWireVirtualDriver::Endpoint::onProcess (void* data)
 {
+    const RealtimeScope realtime;
     auto* e = static_cast<Endpoint*> (data);
     pw_buffer* b = pw_stream_dequeue_buffer (e->stream);
     if (b == nullptr)

@@ -1,3 +1,5 @@
+#include <platform/audio/RealtimeScope.h>
+
 #include <support/PipeWireRig.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,9 @@ struct StateLog
 
     static void state (void* context, int index, bool isStarted)
     {
+        // Called inside the endpoint's real-time scope: the test's record (a lock, a set) is no part
+        // of the real-time path.
+        const platform::audio::RealtimeAllowance testRecord;
         auto* log = static_cast<StateLog*> (context);
         std::lock_guard guard (log->lock);
         (isStarted ? log->started : log->stopped).insert (index);

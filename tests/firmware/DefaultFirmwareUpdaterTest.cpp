@@ -322,6 +322,50 @@ TEST_F (WiredUpdate, ImageOf100BytesGoesInFourBlocksOf32)
     }
 }
 
+TEST_F (WiredUpdate, OnlyTheInPlaceDevicesLastBlockMayGoUnanswered)
+{
+    // One block of 128 bytes: it is the last, and no unit answers it.
+    testsupport::FirmwareServiceScope service;
+    ASSERT_TRUE (service.isRunning());
+
+    const struct
+    {
+        const char* label;
+        const char* productKey;
+        std::uint16_t productId, updateModeProductId;
+        std::string letters;
+        State outcome;
+    } cases[] = {
+        { "in place, restarting as it takes it", "yevra-manifest", 34, SupportedUsbDevice::noUpdateMode, "IWP", State::Succeeded },
+        { "with an update mode", "quarn-manifest", 26, 27, "RIEP", State::Failed },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        useSource (true, service.publishFirmware (c.productKey, "main-version", "9.0.0", rawImage (100, 4)));
+        auto config = unitConfig (c.productId, c.updateModeProductId);
+        config.serialNumber = c.label;
+        config.blockLength = 128;
+        config.outputReportLength = 129;
+        auto& u = plug (config);
+        u.answer ('P', std::nullopt);
+        outcomes.clear();
+        ready = 0;
+
+        begin (u.getDeviceId());
+        ASSERT_TRUE (fetch());
+        run();
+
+        EXPECT_EQ (outcomes, std::vector<State> { c.outcome });
+        EXPECT_EQ (u.getLetters(), c.letters);
+        EXPECT_EQ (u.getBlocksWritten(), 1);
+        updater.reset();
+        unit.reset();
+        rig.registry().rescan();
+    }
+}
+
 TEST_F (WiredUpdate, FirmwareThatDoesNotFitIsNeverWritten)
 {
     auto erasedVectors = rawImage (100);

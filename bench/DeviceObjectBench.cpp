@@ -27,6 +27,7 @@
 #include <firmware/catalogue/FirmwareDataOTA.h>
 #include <hid/HidDeviceId.h>
 #include <hid/HidDevices.h>
+#include <support/IdleFirmwareUpdater.h>
 #include <support/ScriptedHidSystem.h>
 #include <support/ScriptedUsbMic.h>
 
@@ -138,7 +139,7 @@ void createAndReleaseInTheSession (benchmark::State& state)
     const auto productId = static_cast<std::uint16_t> (state.range (0));
     ScriptedProduct product (productId);
     NoNewerFirmware firmware;
-    FirmwareUpdater updater (&firmware);
+    testsupport::IdleFirmwareUpdater updater (&firmware);
     LocalProperty<bool> suspended { false };
     Session session (*product.registry, updater, suspended);
     const auto uid = makeDeviceUid (productId, product.id);

@@ -8,6 +8,7 @@
 #include <platform/volumes/LinuxVolumeSystem.h>
 
 #include <support/CatalogueScope.h>
+#include <support/IdleFirmwareUpdater.h>
 #include <support/MessageLoop.h>
 #include <support/ScriptedHidRig.h>
 #include <support/VolumeFixture.h>
@@ -147,7 +148,7 @@ public:
     }() };
     ScriptedHidRig hid;
     NoNewerFirmware firmware;
-    FirmwareUpdater updater { &firmware };
+    testsupport::IdleFirmwareUpdater updater { &firmware };
     LocalProperty<bool> appSuspended { false };
     std::shared_ptr<std::vector<float>> endpointLevels = std::make_shared<std::vector<float>>();
     testsupport::VolumeFixture volumeFixture;

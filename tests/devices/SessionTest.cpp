@@ -8,6 +8,7 @@
 
 #include <support/MessageLoop.h>
 #include <support/CatalogueScope.h>
+#include <support/IdleFirmwareUpdater.h>
 #include <support/ScriptedHidRig.h>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ protected:
     NoVolumes noVolumes;
     ScriptedHidRig rig;
     KnownVersions firmware;
-    FirmwareUpdater updater { &firmware };
+    testsupport::IdleFirmwareUpdater updater { &firmware };
     LocalProperty<bool> appSuspended { false };
     std::shared_ptr<std::set<int>> readyChannels = std::make_shared<std::set<int>>();
     devicetest::UidSignalLog required, available, listChanged;

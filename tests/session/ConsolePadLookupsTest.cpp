@@ -15,6 +15,7 @@
 #include <support/ConsoleChanges.h>
 #include <support/ConsoleRig.h>
 #include <support/FakeSessionDevices.h>
+#include <support/IdleFirmwareUpdater.h>
 #include <support/MessageLoop.h>
 #include <support/ScriptedConsole.h>
 #include <support/ScriptedHidRig.h>
@@ -125,7 +126,7 @@ protected:
 
     testsupport::CatalogueScope catalogue { { { 85, {}, "Brozel", std::nullopt } } };
     testsupport::ScriptedHidRig rig;
-    FirmwareUpdater updater { nullptr };
+    testsupport::IdleFirmwareUpdater updater { nullptr };
     LocalProperty<bool> appSuspended { false };
     testsupport::VolumeFixture fixture;
     platform::LinuxVolumeSystem volumes { fixture.mountInfo(), fixture.sysfs(), [] (const juce::StringArray&) { return true; },

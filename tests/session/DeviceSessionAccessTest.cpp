@@ -5,6 +5,7 @@
 
 #include <support/CatalogueScope.h>
 #include <support/FakeAudioSystem.h>
+#include <support/IdleFirmwareUpdater.h>
 #include <support/ScriptedHidRig.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST (DeviceSessionAccess, FindsOnlyActiveRecordsAndRelaysTheSessionsSignals)
     d.versionNumber = 0x0123;
     const auto mic = rig.plug (d);
 
-    FirmwareUpdater updater { nullptr };
+    testsupport::IdleFirmwareUpdater updater { nullptr };
     LocalProperty<bool> suspended { false };
     Session session (rig.registry(), updater, suspended);
     testsupport::FakeAudioSystem cards;

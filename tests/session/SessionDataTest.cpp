@@ -2,9 +2,9 @@
 
 #include <devices/session/Session.h>
 #include <firmware/catalogue/FirmwareDataOTA.h>
-#include <firmware/catalogue/FirmwareUpdater.h>
 
 #include <support/FakeSessionDevices.h>
+#include <support/IdleFirmwareUpdater.h>
 #include <support/ScriptedHidRig.h>
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ struct FakeDeviceRecords
 
     testsupport::ScriptedHidRig rig;
     FirmwareDataOTA firmware { false, {}, {}, {}, false, false };
-    FirmwareUpdater updater { &firmware };
+    testsupport::IdleFirmwareUpdater updater { &firmware };
     LocalProperty<bool> suspended { false };
     Session session;
 };

@@ -8,7 +8,6 @@
 
 #include <devices/session/DeviceKinds.h>
 #include <devices/session/Session.h>
-#include <firmware/catalogue/FirmwareUpdater.h>
 #include <ui/processing/ChannelProcessing.h>
 #include <ui/processing/DeesserProcessingPanel.h>
 #include <ui/processing/EqProcessingPanel.h>
@@ -17,6 +16,7 @@
 
 #include <support/CatalogueScope.h>
 #include <support/ConsoleChanges.h>
+#include <support/IdleFirmwareUpdater.h>
 #include <support/ScriptedHidRig.h>
 
 #include <algorithm>
@@ -57,7 +57,7 @@ struct FreshConsole
 
     testsupport::CatalogueScope catalogue { { { 85, {}, "Brozel", std::nullopt } } };
     testsupport::ScriptedHidRig hid;
-    FirmwareUpdater updater { nullptr };
+    testsupport::IdleFirmwareUpdater updater;
     LocalProperty<bool> suspended { false };
     Session session { hid.registry(), updater, suspended };
     UID uid;

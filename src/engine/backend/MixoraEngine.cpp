@@ -85,7 +85,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     audioIODevices->startTimer (AudioIODevices::pollIntervalMs);
 
     trace ("firmware updater");
-    firmwareUpdater = std::make_unique<GenericFirmwareUpdater> (*hidDevices, firmwareData);
+    firmwareUpdater = std::make_unique<GenericFirmwareUpdater> (*hidDevices, firmwareData, platformServices.volumes);
 
     trace ("pads");
     smartPads = std::make_unique<MixoraSmartPads>();

@@ -11,7 +11,12 @@
 #include <ui/processing/HighPassProcessingPanel.h>
 #include <ui/processing/PanningProcessingPanel.h>
 
+#include <support/PrivateXServer.h>
+
 #include <gtest/gtest.h>
+
+// It moves the pointer and captures the screen: on a display of its own.
+MIXORA_OWN_X_SERVER ("ProcessingPagesWindow");
 
 namespace
 {
@@ -106,10 +111,16 @@ TEST_F (ProcessingPagesWindow, HoldingAGainOrQKnobStillSwapsThemAndMovingCancels
     const juce::Point<float> onKnob { 20.0f, 20.0f };
 
     // A knob's release puts the pointer back where its press began, and the X server reports that
-    // move a little later: let it arrive before the next press, or it reads as a drag of that press.
+    // move (and the moves of the drag before it) a little later: a report that arrives after the next
+    // press reads as a drag of that press. So the pointer goes on to the page's corner, and the next
+    // press waits until the page has heard of that: the reports come in order, so all before it are in.
     const auto release = [&] (juce::Component& knob, juce::Point<float> p) {
         window.sendMouseUp (knob, p);
-        testsupport::runMessageLoopFor (400);
+        const auto corner = page.localPointToGlobal (juce::Point<int> (2, 2));
+        juce::Desktop::setMousePosition (corner);
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
+            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == corner;
+        }, 10000));
     };
 
     // Still for 500 ms on "High Gain": "High Q" in its place; and back.

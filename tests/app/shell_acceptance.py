@@ -276,9 +276,10 @@ def write_settings(home, values):
 
 
 def main_window(x, program):
-    found = wait_for(lambda: [w for w in x.windows("^%s$" % TITLE)], 20)
+    # Generous: a start-up under the sanitizers on a loaded machine takes its time.
+    found = wait_for(lambda: [w for w in x.windows("^%s$" % TITLE)], 60)
     check(found, "the main window never appeared")
-    check(wait_for(lambda: program.saw("trace: initialise: done"), 10), "start-up never finished")
+    check(wait_for(lambda: program.saw("trace: initialise: done"), 60), "start-up never finished")
     time.sleep(0.3)
     return found[0]
 
@@ -348,10 +349,15 @@ def scenario_startup(x, program, home, out, **_):
     write_settings(home, {"WindowState": "0 0 1200 595", "CloseAction": 1})
     p = Program(x, program, home)
     window = main_window(x, p)
-    check(wait_for(lambda: p.saw("trace: initialise: done"), 10), "start-up never finished")
-    time.sleep(0.5)
+    check(wait_for(lambda: p.saw("trace: initialise: done"), 60), "start-up never finished")
 
-    picture = x.screenshot(os.path.join(out, "startup.png"))
+    # The window paints a moment after the start-up ends; a loaded machine takes its time.
+    def painted():
+        shot = x.screenshot(os.path.join(out, "startup.png"))
+        found = shot.bounds_of(CONTENT_COLOUR)
+        return shot if found is not None and found[2:] == (1200, 595) else None
+
+    picture = wait_for(painted, 30, step=0.3) or x.screenshot(os.path.join(out, "startup.png"))
     content = picture.bounds_of(CONTENT_COLOUR)
     check(content is not None, "no main component on screen")
     check(content[2:] == (1200, 595), "content is %dx%d, not 1200x595" % content[2:])

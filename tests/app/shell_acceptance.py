@@ -935,8 +935,18 @@ def scenario_quit_prompt_stacking(x, program, home, out, **_):
             return all(abs(a - b) <= 8 for a, b in zip(picture.at(left + width // 2, top + height - 20), (0x28, 0x28, 0x28)))
         check(wait_for(prompt_on_top, 5, step=0.3), "round %d: the prompt's pixels are not on top in %s" % (attempt, path))
         x.run("/usr/bin/xdotool", "windowactivate", "--sync", prompt)
-        x.click(left + width - 20, top + 13)   # the prompt's own close button
-        check(wait_for(lambda: quit_prompt(x, p) is None, 5), "round %d: the prompt did not close" % attempt)
+        # The prompt's own close button; a click dropped on a loaded machine is given again (as in
+        # close_until), and a close never clicks anything behind the prompt: it is gone by then.
+        closed = False
+        for _ in range(3):
+            if quit_prompt(x, p) is None:
+                closed = True
+                break
+            x.click(left + width - 20, top + 13)
+            if wait_for(lambda: quit_prompt(x, p) is None, 5):
+                closed = True
+                break
+        check(closed, "round %d: the prompt did not close" % attempt)
     p.kill()
 
 

@@ -110,17 +110,17 @@ TEST_F (ProcessingPagesWindow, HoldingAGainOrQKnobStillSwapsThemAndMovingCancels
     const auto slot = highGain.getBounds();
     const juce::Point<float> onKnob { 20.0f, 20.0f };
 
-    // A knob's release puts the pointer back where its press began, and the X server reports that
-    // move (and the moves of the drag before it) a little later: a report that arrives after the next
-    // press reads as a drag of that press. So the pointer goes on to the page's corner, and the next
-    // press waits until the page has heard of that: the reports come in order, so all before it are in.
+    // A knob's release puts the pointer back where its press began (every press here is at onKnob),
+    // and the X server reports that move, and the moves of a drag before it, a little later: a report
+    // that arrives after the next press reads as a drag of that press. The move back is the last of
+    // them, so once the page has heard of it none is left to come.
     const auto release = [&] (juce::Component& knob, juce::Point<float> p) {
         window.sendMouseUp (knob, p);
-        const auto corner = page.localPointToGlobal (juce::Point<int> (2, 2));
-        juce::Desktop::setMousePosition (corner);
+        const auto back = knob.localPointToGlobal (onKnob).roundToInt();
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
-            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == corner;
+            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == back;
         }, 10000));
+        testsupport::runMessageLoopFor (400);
     };
 
     // Still for 500 ms on "High Gain": "High Q" in its place; and back.

@@ -61,8 +61,7 @@ TEST (PipeWireReconnect, EndpointsComeBackAfterAServerRestart)
     server.useInThisProcess();
 
     StateLog states;
-    PipeWireRig rig;
-    rig.client->setEndpointStateCallback (&StateLog::state, &states);
+    PipeWireRig rig (10, [&] (VirtualDriverClient& client) { client.setEndpointStateCallback (&StateLog::state, &states); });
     ASSERT_EQ (rig.opened, 8);
     // A server of its own starting on a loaded machine: its first nodes are given time.
     ASSERT_TRUE (eventually ([&] { return allNodesListed (server) && states.count (true) == 8; }, 15000));

@@ -6,19 +6,16 @@
 
 namespace
 {
-std::atomic<long> allocations { 0 };
 thread_local long threadAllocations = 0;
 } // namespace
 
 namespace allocationcounter
 {
-long total() { return allocations.load(); }
 long onThisThread() { return threadAllocations; }
 } // namespace allocationcounter
 
 void* operator new (std::size_t size)
 {
-    ++allocations;
     ++threadAllocations;
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;

@@ -2,11 +2,11 @@
 
 #include <atomic>
 
-/** Counts calls of the global operator new, which this test program replaces: in all threads, and in
-    the calling thread alone. */
+/** Counts calls of the global operator new, which this test program replaces, in the calling thread
+    alone: other threads of the process (the framework's timer and message threads) allocate when they
+    like, so a count over every thread goes up now and then whatever the code under test does. */
 namespace allocationcounter
 {
-long total();
 long onThisThread();
 } // namespace allocationcounter
 

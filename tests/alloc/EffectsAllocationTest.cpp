@@ -57,12 +57,12 @@ long countWhile (const std::function<void (int)>& change, const std::function<vo
     for (int k = 0; k < blocks; ++k)
     {
         change (k);
-        const long start = allocationcounter::total();
+        const long start = allocationcounter::onThisThread();
         {
             const platform::audio::RealtimeScope realtime;   // as on the audio thread
             process();
         }
-        count += allocationcounter::total() - start;
+        count += allocationcounter::onThisThread() - start;
     }
     return count;
 }

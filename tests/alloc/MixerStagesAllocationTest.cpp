@@ -33,12 +33,12 @@ long count (const Variant& v)
     for (int k = 0; k < blocks; ++k)
     {
         v.change (k);
-        const long start = allocationcounter::total();
+        const long start = allocationcounter::onThisThread();
         {
             const platform::audio::RealtimeScope realtime;   // as on the audio thread
             v.process();
         }
-        total += allocationcounter::total() - start;
+        total += allocationcounter::onThisThread() - start;
     }
     return total;
 }

@@ -15,7 +15,7 @@ TEST (Property_BaseAllocation, SetOnScalarsAllocatesNothing)
     i.before.connect ([&] (int v) { sink -= v; });
     f.changed.connect ([&] (float v) { sink += (int) v; });
 
-    const long start = allocationcounter::total();
+    const long start = allocationcounter::onThisThread();
     for (int n = 1; n <= 1000; ++n)
     {
         i.set (n);
@@ -23,11 +23,11 @@ TEST (Property_BaseAllocation, SetOnScalarsAllocatesNothing)
         f.set ((float) n * 0.5f);
     }
 
-    EXPECT_EQ (allocationcounter::total() - start, 0);
+    EXPECT_EQ (allocationcounter::onThisThread() - start, 0);
     EXPECT_EQ (i.value, 1000);
 
     // the counter itself sees allocations
     auto* probe = new std::vector<int> (100);
-    EXPECT_GT (allocationcounter::total() - start, 0);
+    EXPECT_GT (allocationcounter::onThisThread() - start, 0);
     delete probe;
 }

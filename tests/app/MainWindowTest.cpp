@@ -5,12 +5,16 @@
 
 #include <support/FakeAudioSystem.h>
 #include <support/MessageLoop.h>
+#include <support/PrivateXServer.h>
 #include <support/ScriptedHidSystem.h>
 #include <support/TemporaryHome.h>
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+// The main window is stacked and given the focus: on a display of its own.
+MIXORA_OWN_X_SERVER ("MainWindowTest");
 
 namespace
 {

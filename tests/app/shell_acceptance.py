@@ -281,9 +281,10 @@ def write_settings(home, values):
 
 
 def main_window(x, program):
-    found = wait_for(lambda: [w for w in x.windows("^%s$" % TITLE)], 20)
+    # Generous: a start-up under the sanitizers on a loaded machine takes its time.
+    found = wait_for(lambda: [w for w in x.windows("^%s$" % TITLE)], 60)
     check(found, "the main window never appeared")
-    check(wait_for(lambda: program.saw("trace: initialise: done"), 10), "start-up never finished")
+    check(wait_for(lambda: program.saw("trace: initialise: done"), 60), "start-up never finished")
     time.sleep(0.3)
     return found[0]
 
@@ -353,10 +354,15 @@ def scenario_startup(x, program, home, out, **_):
     write_settings(home, {"WindowState": "0 0 1200 595", "CloseAction": 1})
     p = Program(x, program, home)
     window = main_window(x, p)
-    check(wait_for(lambda: p.saw("trace: initialise: done"), 10), "start-up never finished")
-    time.sleep(0.5)
+    check(wait_for(lambda: p.saw("trace: initialise: done"), 60), "start-up never finished")
 
-    picture = x.screenshot(os.path.join(out, "startup.png"))
+    # The window paints a moment after the start-up ends; a loaded machine takes its time.
+    def painted():
+        shot = x.screenshot(os.path.join(out, "startup.png"))
+        found = shot.bounds_of(CONTENT_COLOUR)
+        return shot if found is not None and found[2:] == (1200, 595) else None
+
+    picture = wait_for(painted, 30, step=0.3) or x.screenshot(os.path.join(out, "startup.png"))
     content = picture.bounds_of(CONTENT_COLOUR)
     check(content is not None, "no main component on screen")
     check(content[2:] == (1200, 595), "content is %dx%d, not 1200x595" % content[2:])
@@ -1114,8 +1120,18 @@ def scenario_quit_prompt_stacking(x, program, home, out, **_):
             return all(abs(a - b) <= 8 for a, b in zip(picture.at(left + width // 2, top + height - 20), (0x28, 0x28, 0x28)))
         check(wait_for(prompt_on_top, 5, step=0.3), "round %d: the prompt's pixels are not on top in %s" % (attempt, path))
         x.run("/usr/bin/xdotool", "windowactivate", "--sync", prompt)
-        x.click(left + width - 20, top + 13)   # the prompt's own close button
-        check(wait_for(lambda: quit_prompt(x, p) is None, 5), "round %d: the prompt did not close" % attempt)
+        # The prompt's own close button; a click dropped on a loaded machine is given again (as in
+        # close_until), and a close never clicks anything behind the prompt: it is gone by then.
+        closed = False
+        for _ in range(3):
+            if quit_prompt(x, p) is None:
+                closed = True
+                break
+            x.click(left + width - 20, top + 13)
+            if wait_for(lambda: quit_prompt(x, p) is None, 5):
+                closed = True
+                break
+        check(closed, "round %d: the prompt did not close" % attempt)
     p.kill()
 
 

@@ -48,4 +48,9 @@ inline long millisecondsBetween (testsupport::SteadyTime a, testsupport::SteadyT
 {
     return static_cast<long> (std::chrono::duration_cast<std::chrono::milliseconds> (b - a).count());
 }
+
+/** How much sooner than its timer's period a timed request may reach the device: the timer's next
+    wake is set when it wakes, and the time from a wake (or from the attach) to the request arriving
+    varies with the machine's load. */
+constexpr long sendLatencyAllowanceMs = 50;
 } // namespace usbmictest

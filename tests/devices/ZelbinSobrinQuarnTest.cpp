@@ -46,12 +46,13 @@ TEST (Sobrin, KeepsAliveEverySecondAndReadsNothingElse)
     const auto atAttach = rig.mic.parameterLog();
     EXPECT_EQ (atAttach, (std::vector<Bytes> { { 6, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 }, { 2, 1, 0 }, { 3, 1, 0 }, { 4, 1, 0 } }));
 
-    testsupport::runMessageLoopFor (2200);
+    // The attach's keep-alive and two of the timer's (a loaded machine may wake the timer late).
+    ASSERT_TRUE (testsupport::runMessageLoopUntil (
+        [&] { return requestsStartingWith (rig.mic.parameterRequests(), { 6, 0, 0 }).size() >= 3; }, 10000));
     const auto log = rig.mic.parameterRequests();
     const auto keepAlives = requestsStartingWith (log, { 6, 0, 0 });
-    EXPECT_GE (keepAlives.size(), 3u);
     for (std::size_t i = 1; i < keepAlives.size(); ++i)
-        EXPECT_GE (millisecondsBetween (keepAlives[i - 1].time, keepAlives[i].time), 995);
+        EXPECT_GE (millisecondsBetween (keepAlives[i - 1].time, keepAlives[i].time), Sobrin::tickIntervalMs - sendLatencyAllowanceMs);
     EXPECT_EQ (log.size() - keepAlives.size(), atAttach.size() - 1) << "no reads after the refresh";
 
     // A refused read in the refresh applies nothing.

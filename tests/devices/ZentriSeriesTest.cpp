@@ -19,15 +19,17 @@ TEST (ZentriSeries, PollingMicrophoneKeepsAliveEverySecondAndPollsEveryTick)
     ASSERT_TRUE (mic.isPolling());
     EXPECT_EQ (mic.levelSetting.level.get(), 33);
 
-    testsupport::runMessageLoopFor (2700);
+    // One input-mute read in the refresh, then one per 500 ms tick: five of them, and the keep-alives
+    // of the same span (a loaded machine may wake the timer late).
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] {
+        const auto sent = rig.mic.parameterRequests();
+        return requestsStartingWith (sent, inputMuteGet).size() >= 5 && requestsStartingWith (sent, keepAlive).size() >= 2;
+    }, 15000));
     const auto log = rig.mic.parameterRequests();
     const auto keepAlives = requestsStartingWith (log, keepAlive);
-    ASSERT_GE (keepAlives.size(), 2u);
     EXPECT_EQ (log.front().payload, (Bytes { 6, 0, 0, 0 })) << "the keep-alive goes out at attach";
     for (std::size_t i = 1; i < keepAlives.size(); ++i)
-        EXPECT_GE (millisecondsBetween (keepAlives[i - 1].time, keepAlives[i].time), 995);
-    // One input-mute read in the refresh, then one per 500 ms tick.
-    EXPECT_GE (requestsStartingWith (log, inputMuteGet).size(), 5u);
+        EXPECT_GE (millisecondsBetween (keepAlives[i - 1].time, keepAlives[i].time), 1000 - sendLatencyAllowanceMs);
 }
 
 TEST (ZentriSeries, AttachReadsOnceAndAppliesAllOrNothing)

@@ -25,7 +25,8 @@ using UID = BaseSessionInfo::UID;
 using State = SoundPadAssigner::State;
 
 /** The engine on fake cards and no sound server, in a home of its own, with a console plugged in
-    whose serial is the model text of the fixture's console disk (its pad storage: media/CONSOLE/pads). */
+    whose serial is the model text of the fixture's console disk (its pad storage: media/CONSOLE/pads),
+    which is mounted once the test says. */
 class MixoraEngineConsolePadsTest : public testing::Test
 {
 protected:
@@ -41,6 +42,12 @@ protected:
         d.outputReportLength = 256;
         hidSystem.plug (d);
         consoleUid = makeDeviceUid (85, makeHidDeviceId (d.vendorId, d.productId, d.serialNumber));
+
+        // The console's drive is out of the mount table until the test switches the console's link
+        // on: the session switches it on as soon as the console connects, and a pass of the drive
+        // watch that came after that would find the drive before the test looks.
+        fullMountTable = fixture.mountInfo().loadFileAsString();
+        fixture.removeMount ("CONSOLE");
 
         MixoraEngine::Platform p;
         p.audioSystem = &cards;
@@ -64,6 +71,7 @@ protected:
     platform::LinuxVolumeSystem volumes { fixture.mountInfo(), fixture.sysfs(), [] (const juce::StringArray&) { return true; },
                                           fixture.deviceNodes() };
     const juce::File storage = fixture.media ("CONSOLE").getChildFile ("pads");
+    juce::String fullMountTable;
     ApplicationSettings settings;
     LocalProperty<bool> suspended { false };
     UID consoleUid;
@@ -99,7 +107,7 @@ TEST_F (MixoraEngineConsolePadsTest, AConsolePadsSoundLandsInTheConsolesPadStora
     // The console's link is switched on (the mixer session does it for the console of a channel): the
     // drive watch finds its pad storage.
     engine->getDeviceSession().getConsoleSettings (consoleUid).syncEnabled.set (true);
-    fixture.media ("sata").getChildFile ("pads").createDirectory();   // the drive lists change: a full pass
+    fixture.mountInfo().replaceWithText (fullMountTable);   // the drive comes: the lists change, a full pass
     ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return pads.padFolders.padStorageRoot == storage; }, 5000));
 
     const auto source = writeTone (home.getHome().getChildFile ("tone.wav"));

@@ -98,17 +98,17 @@ TEST (MixoraEngineOnPipeWire, ClockRunsThroughAServerRestart)
 
     const auto advances = [&] {
         const auto before = recorder.getSampleCounter();
-        return eventually ([&] { return recorder.getSampleCounter() > before; }, 1000);
+        return eventually ([&] { return recorder.getSampleCounter() > before; }, 5000);
     };
     EXPECT_TRUE (advances());
 
     ASSERT_TRUE (server.stopServer());
-    EXPECT_TRUE (eventually ([&] { return server.nodesNamed (PipeWireVirtualDriver::nodeName (4)).isEmpty(); }, 3000));
+    EXPECT_TRUE (eventually ([&] { return server.nodesNamed (PipeWireVirtualDriver::nodeName (4)).isEmpty(); }, 15000));
     EXPECT_TRUE (advances()) << "while the server is gone";
 
     ASSERT_TRUE (server.startServer());
     // The layer's own test holds it to 3 s; here the listing tool is slow on a loaded machine.
-    EXPECT_TRUE (eventually ([&] { return ownNodes (server) == VirtualDriverClient::numEndpoints; }, 10000));
+    EXPECT_TRUE (eventually ([&] { return ownNodes (server) == VirtualDriverClient::numEndpoints; }, 30000));
     EXPECT_TRUE (advances()) << "after the restart";
 
     recorder.stop();

@@ -28,8 +28,8 @@ FONT_FAMILIES = {"TALMIR Noto Sans Hindi R", "TALMIR Noto Sans Hindi B", "TALMIR
                  "TALMIR Noto Sans CJK SC B"}
 
 
-def run(*args, **kwargs):
-    return subprocess.run(list(args), capture_output=True, text=True, timeout=600, **kwargs)
+def run(*args, timeout=600, **kwargs):
+    return subprocess.run(list(args), capture_output=True, text=True, timeout=timeout, **kwargs)
 
 
 def cache_value(build, name):
@@ -75,7 +75,8 @@ def check_tree(build, root):
 
 def check_package(build, work):
     out = os.path.join(work, "package")
-    result = run("/usr/bin/cpack", "-G", "DEB", "-B", out, cwd=build)
+    # dpkg-shlibdeps reads every library of the sanitizer build: minutes on a loaded machine.
+    result = run("/usr/bin/cpack", "-G", "DEB", "-B", out, cwd=build, timeout=1100)
     check(result.returncode == 0, "cpack failed:\n" + result.stdout[-2000:] + result.stderr[-2000:])
     debs = [f for f in os.listdir(out) if f.endswith(".deb")]
     check(len(debs) == 1, "cpack made %s" % debs)

@@ -114,6 +114,13 @@ protected:
     {
         devices->getConsoleSettings (consoleUid).syncEnabled.set (true);
         ASSERT_TRUE (testsupport::runMessageLoopUntil ([this] { return devices->isInputReady (consoleUid); }, 10000));
+        // A pass of the drive watch looks at the consoles only when the drive lists changed, and the
+        // session's own timer may have passed while the link was still coming up: the drive goes and
+        // comes back, so the last pass is a full one.
+        const auto table = fixture.mountInfo().loadFileAsString();
+        fixture.removeMount ("CONSOLE");
+        devices->timerCallback (Session::driveWatchTimerId);
+        fixture.mountInfo().replaceWithText (table);
         devices->timerCallback (Session::driveWatchTimerId);
         ASSERT_EQ (devices->getConsoleSettings (consoleUid).storageRoot.get(), storage.getFullPathName());
 

@@ -14,13 +14,17 @@
     endpoint open with the tap as its data. For the programs that link the audio engine. */
 struct PipeWireRig
 {
-    explicit PipeWireRig (int periodMs = 10)
+    /** beforeOpening, when given, sets the client up before any endpoint opens (a state callback
+        set afterwards could miss an endpoint that starts at once). */
+    explicit PipeWireRig (int periodMs = 10, const std::function<void (VirtualDriverClient&)>& beforeOpening = {})
     {
         connection = std::make_shared<platform::audio::PipeWireConnection>();
         auto owned = std::make_unique<platform::audio::PipeWireVirtualDriver> (connection);
         driver = owned.get();
         client = std::make_unique<VirtualDriverClient> (std::move (owned));
         client->setDataCallback (&testsupport::EndpointTap::data);
+        if (beforeOpening)
+            beforeOpening (*client);
         client->restart (periodMs);
         for (int i = 0; i < VirtualDriverClient::numEndpoints; ++i)
             opened += client->openEndpoint (i, granted, &tap) ? 1 : 0;

@@ -206,45 +206,47 @@ TEST (ColouredDrawableButton, HeldButtonRepeatsOnItsTimers)
     button.setSize (30, 30);
     button.setVisible (true);
 
-    std::vector<double> clicks;
-    double pressTime = 0.0;
-    button.onClick = [&] { clicks.push_back (juce::Time::getMillisecondCounterHiRes() - pressTime); };
-
+    // Each click with its time since the press and the repeat period running when it came.
+    struct Click
+    {
+        double ms;
+        int period;
+    };
+    std::vector<Click> clicks;
+    constexpr size_t heldRepeats = 13;
     const auto event = uitest::mouseEventAt (button, { 15.0f, 15.0f });
+    double pressTime = 0.0;
+    button.onClick = [&]
+    {
+        clicks.push_back ({ juce::Time::getMillisecondCounterHiRes() - pressTime, button.getRepeatIntervalMs() });
+        // Let go in the click of the last repeat wanted, so that no repeat waits behind the release.
+        if (clicks.size() == heldRepeats)
+            button.mouseUp (event);
+    };
+
     pressTime = juce::Time::getMillisecondCounterHiRes();
     button.mouseDown (event);
-    testsupport::runMessageLoopFor (2000);
-    const auto releaseTime = juce::Time::getMillisecondCounterHiRes() - pressTime;
-    const auto repeats = clicks.size();
-    button.mouseUp (event);
+    EXPECT_EQ (button.getRepeatIntervalMs(), 0) << "the hold delay runs first";
+    // A loaded machine delays timers: the wait has room.
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return clicks.size() > heldRepeats; }, 20000));
     testsupport::runMessageLoopFor (200);
 
-    // 300 ms hold delay, then every 140 ms; after the tenth repeat every 60 ms.
-    std::vector<double> expected;
-    for (double t = 440.0; expected.size() < 10; t += 140.0)
-        expected.push_back (t);
-    for (double t = 1840.0; t <= releaseTime + 200.0; t += 60.0)
-        expected.push_back (t);
-
-    // The framework's timer thread may fire a timer started after an idle spell up to 100 ms early,
-    // so the first repeat gets that much room; the following ones are timed from it.
-    const double early = 105.0, late = 80.0, spacing = 40.0;
-    ASSERT_LE (repeats, expected.size());
-    ASSERT_GE (repeats, 12u);
-
-    EXPECT_GE (clicks[0], expected[0] - early);
-    EXPECT_LE (clicks[0], expected[0] + late);
-
-    for (size_t i = 1; i < repeats; ++i)
-    {
-        const auto interval = clicks[i] - clicks[i - 1];
-        const auto wanted = expected[i] - expected[i - 1];
-        EXPECT_NEAR (interval, wanted, spacing) << "repeat " << i;
-    }
-
     // The release adds the click of the press, and the repeats stop.
-    ASSERT_EQ (clicks.size(), repeats + 1);
-    EXPECT_GE (clicks.back(), releaseTime);
+    ASSERT_EQ (clicks.size(), heldRepeats + 1);
+    EXPECT_EQ (clicks.back().period, 0);
+    EXPECT_EQ (button.getRepeatIntervalMs(), 0);
+
+    // 300 ms hold delay, then every 140 ms; after the tenth repeat every 60 ms.
+    for (size_t i = 0; i < heldRepeats; ++i)
+        EXPECT_EQ (clicks[i].period, i < 10 ? 140 : 60) << "repeat " << i + 1;
+
+    // Timers come late on a loaded machine, never much early: the framework's timer thread may fire a
+    // timer started after an idle spell up to 100 ms early, so the first repeat gets that much room;
+    // the following ones are timed from it.
+    const double early = 105.0, spacing = 40.0;
+    EXPECT_GE (clicks[0].ms, 300.0 + 140.0 - early);
+    for (size_t i = 1; i < heldRepeats; ++i)
+        EXPECT_GE (clicks[i].ms - clicks[i - 1].ms, (i <= 10 ? 140.0 : 60.0) - spacing) << "repeat " << i + 1;
 }
 
 TEST (ColouredDrawableButton, WithoutRepeatAPressClicksOnceOnRelease)

@@ -11,9 +11,14 @@
 #include <ui/processing/plates/EchoLookAndFeel.h>
 #include <ui/processing/plates/EffectRotary.h>
 
+#include <support/PrivateXServer.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+// It drags through the X server and moves the pointer: on a display of its own.
+MIXORA_OWN_X_SERVER ("EffectPlatesWindow");
 
 namespace
 {

@@ -11,7 +11,12 @@
 #include <ui/processing/HighPassProcessingPanel.h>
 #include <ui/processing/PanningProcessingPanel.h>
 
+#include <support/PrivateXServer.h>
+
 #include <gtest/gtest.h>
+
+// It moves the pointer and captures the screen: on a display of its own.
+MIXORA_OWN_X_SERVER ("ProcessingPagesWindow");
 
 namespace
 {
@@ -105,10 +110,16 @@ TEST_F (ProcessingPagesWindow, HoldingAGainOrQKnobStillSwapsThemAndMovingCancels
     const auto slot = highGain.getBounds();
     const juce::Point<float> onKnob { 20.0f, 20.0f };
 
-    // A knob's release puts the pointer back where its press began, and the X server reports that
-    // move a little later: let it arrive before the next press, or it reads as a drag of that press.
+    // A knob's release puts the pointer back where its press began (every press here is at onKnob),
+    // and the X server reports that move, and the moves of a drag before it, a little later: a report
+    // that arrives after the next press reads as a drag of that press. The move back is the last of
+    // them, so once the page has heard of it none is left to come.
     const auto release = [&] (juce::Component& knob, juce::Point<float> p) {
         window.sendMouseUp (knob, p);
+        const auto back = knob.localPointToGlobal (onKnob).roundToInt();
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] {
+            return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == back;
+        }, 10000));
         testsupport::runMessageLoopFor (400);
     };
 

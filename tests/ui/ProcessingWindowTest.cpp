@@ -5,6 +5,7 @@
 #include "UiImages.h"
 
 #include <support/MessageLoop.h>
+#include <support/PrivateXServer.h>
 #include <ui/processing/AttackRotary.h>
 #include <ui/processing/CompressorGraph.h>
 #include <ui/processing/DeesserGraph.h>
@@ -23,6 +24,9 @@
 
 #include <memory>
 #include <vector>
+
+// It moves the pointer and captures the screen: on a display of its own.
+MIXORA_OWN_X_SERVER ("ProcessingWindowTest");
 
 namespace
 {
@@ -170,8 +174,21 @@ protected:
         uitest::ProcessingViewTest::TearDown();
     }
 
-    /** The window as the X server shows it, kept in the build folder. */
+    /** The window as the X server shows it once the server holds the gallery's picture (a loaded
+        machine maps and paints it late), kept in the build folder. */
     juce::Image screenshot (const juce::String& name)
+    {
+        juce::Image shot;
+        testsupport::runMessageLoopUntil ([&] {
+            if (auto* peer = window->getPeer())
+                peer->performAnyPendingRepaintsNow();
+            shot = capture (name);
+            return shot.isValid() && at (shot, gallery->panning, { 150.0f, 100.0f }) == 0xff171717u;
+        }, 20000);
+        return shot;
+    }
+
+    juce::Image capture (const juce::String& name)
     {
         const auto shot = juce::File (MIXORA_UI_IMAGE_DIR).getChildFile (name + ".png");
         shot.getParentDirectory().createDirectory();

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -43,6 +44,16 @@ struct DragCounter : juce::Slider::Listener
 class StripTest : public testing::Test
 {
 protected:
+    // Each strip lays out two of its buttons in a call 50 ms after it is made, and a delayed call
+    // still pending when the framework shuts down is never freed. One more made now comes due last:
+    // once it has run, so have theirs.
+    void TearDown() override
+    {
+        auto ran = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (50, [ran] { *ran = true; });
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([ran] { return *ran; }, 10000));
+    }
+
     std::unique_ptr<StripProbe> makeStrip (Type type = Type::music)
     {
         auto& channel = rig.addVirtualChannel (type);

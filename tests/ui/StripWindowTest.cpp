@@ -9,9 +9,14 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <support/PrivateXServer.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+// It moves the pointer and captures the screen: on a display of its own.
+MIXORA_OWN_X_SERVER ("StripWindow");
 
 namespace
 {

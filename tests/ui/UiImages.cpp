@@ -1,8 +1,8 @@
 #include "UiImages.h"
 
-#include <cstdlib>
+#include <support/PrivateXServer.h>
 
-#include <X11/Xlib.h>
+#include <cstdlib>
 
 namespace uitest
 {
@@ -35,34 +35,14 @@ bool colourNear (juce::uint32 a, juce::uint32 b, int tolerance)
 
 namespace
 {
-// A bare X server without a window manager lacks the window-manager atoms that the framework sets on
-// every new window without checking (the window then fails with BadAtom), and the framework looks
-// them up once, when it starts. So they are created before main, the way a window manager would,
-// on a connection that stays open so that the server keeps them.
-::Display* const windowManagerAtoms = []() -> ::Display*
-{
-    const auto* name = std::getenv ("DISPLAY");
-    if (name == nullptr || *name == 0)
-        return nullptr;
-
-    auto* d = XOpenDisplay (nullptr);
-    if (d != nullptr)
-    {
-        for (const auto* atom : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                  "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
-                                  "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_ABOVE",
-                                  "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS" })
-            XInternAtom (d, atom, False);
-
-        XSync (d, False);
-    }
-    return d;
-}();
+// The framework looks the window-manager atoms up once, when it starts: a shared display gets them
+// before main. A test on a server of its own has them made by the test main.
+void* const windowManagerAtoms = testsupport::PrivateXServer::keepWindowManagerAtoms();
 } // namespace
 
 bool hasDisplay()
 {
-    return windowManagerAtoms != nullptr;
+    return windowManagerAtoms != nullptr || testsupport::PrivateXServer::inUse();
 }
 
 juce::File reviewFile (const juce::String& name)

@@ -43,9 +43,10 @@ namespace uitest
     (included here) run it; the strips' deferred work, asynchronous slider notifications and
     repaints happen there.
 
-    Windows (an X display: the GUI tests run under xvfb-run): TestWindow puts a component on the
-    desktop, sends mouse and key events through its peer as the X server's would arrive, and captures
-    what the X server shows. Pictures for a person to look at go through saveForReview (UiImages.h).
+    Windows (an X display; a test that uses TestWindow moves the pointer and captures the screen, so it
+    names itself with MIXORA_OWN_X_SERVER and runs on a server of its own): TestWindow puts a component
+    on the desktop, sends mouse and key events through its peer as the X server's would arrive, and
+    captures what the X server shows. Pictures for a person to look at go through saveForReview (UiImages.h).
 
     Message thread, except renderBlocks (any one thread at a time). */
 class ViewRig

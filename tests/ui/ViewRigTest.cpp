@@ -3,9 +3,14 @@
 #include "UiImages.h"
 #include "ViewRig.h"
 
+#include <support/PrivateXServer.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+// The window test moves the pointer and captures the screen: on a display of its own.
+MIXORA_OWN_X_SERVER ("ViewRig.TestWindowCarriesMouseEventsThroughItsPeerAndCapturesTheScreen");
 
 namespace
 {

@@ -4,6 +4,7 @@
 
 #include <app/shell/Localisation.h>
 #include <support/MessageLoop.h>
+#include <support/PrivateXServer.h>
 #include <ui/widgets/ChannelButton.h>
 #include <ui/widgets/CircledButton.h>
 #include <ui/widgets/ClearButton.h>
@@ -18,6 +19,9 @@
 #include <ui/widgets/ToggleButton.h>
 
 #include <gtest/gtest.h>
+
+// Its windows take the keyboard focus, the pointer and screen captures: on a display of their own.
+MIXORA_OWN_X_SERVER ("WindowsTest");
 
 namespace
 {

@@ -37,6 +37,11 @@ void ColouredDrawableButton::setRepeatWhileHeld()
     repeatWhileHeld = true;
 }
 
+int ColouredDrawableButton::getRepeatIntervalMs() const
+{
+    return getTimerInterval (repeatTimer);
+}
+
 void ColouredDrawableButton::setEdgeIndentProportion (float proportion)
 {
     edgeIndentProportion = proportion;

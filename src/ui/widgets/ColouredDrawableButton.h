@@ -23,6 +23,9 @@ public:
     void setShapeColours (juce::Colour off, juce::Colour on);
     /** Turns press-and-hold auto-repeat on (for good). */
     void setRepeatWhileHeld();
+    /** The period of the auto-repeat now running in ms; 0 while the hold delay runs, when not held
+        and without auto-repeat. */
+    int getRepeatIntervalMs() const;
     /** The image's indent as a share of the larger side (0.125 at first); lays the image out again. */
     void setEdgeIndentProportion (float proportion);
 

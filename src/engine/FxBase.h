@@ -38,9 +38,9 @@ public:
     /** The parameter at index (0 is "Bypass"). */
     EffectParameter& parameter (int index) const;
 
-    std::function<void()> onBeforeBlock = [] {};
-    std::function<void()> onAfterBlock = [] {};
-    std::function<void()> onBlockDone = [] {};
+    /** The effect chain's hooks around each block; none is set at construction (an empty hook is
+        not called). */
+    std::function<void()> onBeforeBlock, onAfterBlock, onBlockDone;
 
 protected:
     /** Appends a parameter after the ones already in the list. */

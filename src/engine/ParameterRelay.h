@@ -32,7 +32,8 @@ public:
     /** Audio side: emits the stored value when one is pending. Allocates nothing, takes no lock. */
     void drain()
     {
-        if (! pending.exchange (false))
+        // A plain load first: most blocks find nothing pending, and the exchange is a locked write.
+        if (! pending.load (std::memory_order_acquire) || ! pending.exchange (false))
             return;
 
         const T v = value.load();

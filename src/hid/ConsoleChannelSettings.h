@@ -52,9 +52,9 @@ struct ConsoleChannelSettings
     struct Pan
     {
         Value<bool> on { false };
-        Value<float> pan { 50.0f };
+        Value<float> pan { 0.5f };     // the centre
         Value<float> left { 0.0f };
-        Value<float> right { 100.0f };
+        Value<float> right { 1.0f };
     };
 
     DepthSparklePunchInfo enhancers;

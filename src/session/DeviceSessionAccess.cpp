@@ -22,11 +22,7 @@ std::vector<SessionDeviceAccess::UID> DeviceSessionAccess::getActiveDeviceUids()
 
 DeviceState* DeviceSessionAccess::findDeviceState (const UID& uid)
 {
-    // The session answers a miss with its shared default record, which nobody may write.
-    if (! uid.isValid())
-        return nullptr;
-    auto& record = session.getDeviceState (uid);
-    return record.deviceId == uid.deviceId && record.kind == uid.kind && record.active.get() ? &record : nullptr;
+    return session.findActiveDeviceState (uid);
 }
 
 bool DeviceSessionAccess::isInputReady (const UID& uid) const

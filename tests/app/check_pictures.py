@@ -1,7 +1,7 @@
 """Every built-in picture parses: SVG as XML with an svg root, PNG as an image ImageMagick reads.
 
 With a table (lines of "file name<TAB>view box"), each picture it names must exist and have exactly
-that view box: the views lay these pictures out by their size."""
+that view box (a PNG's is "0 0 width height"): the views lay these pictures out by their size."""
 import pathlib
 import subprocess
 import sys
@@ -24,6 +24,9 @@ for path in sorted(folder.iterdir()):
         result = subprocess.run(["/usr/bin/identify", str(path)], capture_output=True, text=True)
         if result.returncode != 0 or " PNG " not in result.stdout:
             failures.append(f"{path.name}: {result.stderr.strip() or result.stdout.strip()}")
+        else:
+            width, height = result.stdout.split(" PNG ")[1].split()[0].split("x")
+            view_boxes[path.name] = f"0 0 {width} {height}"
 if table is not None:
     for line in table.read_text(encoding="utf-8").splitlines():
         if not line.strip() or line.startswith("#"):

@@ -22,6 +22,7 @@
 #include <devices/session/TransmitterChannelBinding.h>
 #include <hid/Brozel.h>
 #include <support/ConsoleFixture.h>
+#include <sync/Identifiers.h>
 #include <support/ScriptedConsole.h>
 #include <support/ScriptedUsbMic.h>
 
@@ -384,6 +385,23 @@ TEST (DeviceBindings, AConsoleTakesTheUsersProcessingGivesTheRestAndThenFollowsT
         EXPECT_EQ (kept.sources[n].digitalGain.get(), digitalGainBase + Brozel::sourceInputIndices[n]) << n;
     EXPECT_EQ (kept.source8.usbHostOnUsb2.get(), usbHostOnUsb2);
     EXPECT_EQ (kept.channels[0].enhancers.depth.get(), depthPercent);
+
+    // Every input's fixed-frequency high-pass switches reach the console, as its other settings do.
+    for (std::size_t n = 0; n < 7; ++n)
+    {
+        kept.channels[n].highPass.lowerOn.set (true);
+        kept.channels[n].highPass.higherOn.set (true);
+    }
+    const auto switchesOn = [&] {
+        for (int n = 0; n < 7; ++n)
+        {
+            const auto channel = testsupport::nthOfType (peer->state, IDs::CHANNEL, n);
+            if (! (bool) channel[IDs::hpfLowerOn] || ! (bool) channel[IDs::hpfHigherOn])
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE (testsupport::runMessageLoopUntil (switchesOn, 10000));
 
     s.session->consoleDrives = { "/media/a" };
     const bool synced = record.console.synced.get();

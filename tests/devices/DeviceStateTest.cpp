@@ -33,8 +33,8 @@ void expectChannelDefaults (const ConsoleChannelSettings& c, const std::string& 
         { "deesser threshold", { c.deesser.threshold, -20.0f } }, { "deesser ratio", { c.deesser.ratio, 3.0f } },
         { "deesser attack", { c.deesser.attack, 0.7f } },      { "deesser release", { c.deesser.release, 210.0f } },
         { "deesser gain", { c.deesser.gain, 0.0f } },          { "deesser frequency", { c.deesser.frequency, 5000.0f } },
-        { "pan", { c.pan.pan, 50.0f } },                       { "pan left", { c.pan.left, 0.0f } },
-        { "pan right", { c.pan.right, 100.0f } },
+        { "pan", { c.pan.pan, 0.5f } },                         { "pan left", { c.pan.left, 0.0f } },
+        { "pan right", { c.pan.right, 1.0f } },
     };
     for (const auto& [name, values] : floats)
         EXPECT_FLOAT_EQ (values.first, values.second) << name;

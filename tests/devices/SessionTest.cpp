@@ -264,6 +264,12 @@ TEST_F (SessionTest, LookupsFindRecordsOrSharedDefaults)
 
     // Both halves must match.
     EXPECT_NE (&session->getDeviceState ({ microphone.id, 3 }), &held);
+
+    // The writable lookup finds the active record only, never a default nor a free record.
+    EXPECT_EQ (session->findActiveDeviceState (uidOf (8, microphone)), &held);
+    EXPECT_EQ (session->findActiveDeviceState ({ 999, 5 }), nullptr);
+    EXPECT_EQ (session->findActiveDeviceState ({ microphone.id, 3 }), nullptr);
+    EXPECT_EQ (session->findActiveDeviceState (UID {}), nullptr);
 }
 
 TEST_F (SessionTest, InputReadinessNeedsBothInputsOfATwoInputDeviceAndALinkedConsole)

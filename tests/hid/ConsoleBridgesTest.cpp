@@ -77,9 +77,9 @@ TEST (ConsoleRecords, FreshRecordsHoldTheirConstructionValues)
     EXPECT_EQ (channel.deesser.attack.get(), 0.7f);
     EXPECT_EQ (channel.deesser.release.get(), 210.0f);
     EXPECT_EQ (channel.deesser.frequency.get(), 5000.0f);
-    EXPECT_EQ (channel.pan.pan.get(), 50.0f);
+    EXPECT_EQ (channel.pan.pan.get(), 0.5f);
     EXPECT_EQ (channel.pan.left.get(), 0.0f);
-    EXPECT_EQ (channel.pan.right.get(), 100.0f);
+    EXPECT_EQ (channel.pan.right.get(), 1.0f);
     EXPECT_EQ (channel.enhancers.version, 1);
 }
 

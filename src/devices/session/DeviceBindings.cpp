@@ -617,9 +617,13 @@ const BindingSet<Brozel>& brozel()
             bindProcessingRecordFirst (s, in (device, &C::processing), in (record, &C::processing));
             const auto deviceHpf = in (device, &C::highPass);
             const auto recordHpf = in (record, &C::highPass);
+            // The fixed-frequency switches too: the high-pass page's simple mode writes them on
+            // the USB input (channel 6), and the bridge carries them for every channel.
             s.both (in (deviceHpf, &H::on), in (recordHpf, &H::on))
                 .both (in (deviceHpf, &H::frequency), in (recordHpf, &H::frequency))
-                .both (in (deviceHpf, &H::slope), in (recordHpf, &H::slope));
+                .both (in (deviceHpf, &H::slope), in (recordHpf, &H::slope))
+                .both (in (deviceHpf, &H::lowerOn), in (recordHpf, &H::lowerOn))
+                .both (in (deviceHpf, &H::higherOn), in (recordHpf, &H::higherOn));
             bindChannelTail (s, device, record);
         }
 

@@ -629,6 +629,15 @@ DeviceState* Session::findRecordHolding (int deviceId)
     return nullptr;
 }
 
+DeviceState* Session::findActiveDeviceState (const UID& uid)
+{
+    // The empty uid would find a free record.
+    if (! uid.isValid())
+        return nullptr;
+    auto* record = findRecord (uid);
+    return record != nullptr && record->active.get() ? record : nullptr;
+}
+
 DeviceState& Session::getDeviceState (const UID& uid)
 {
     static DeviceState unmatched;

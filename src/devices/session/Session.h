@@ -81,6 +81,9 @@ public:
     WirelessState& getWirelessState (const UID& uid);
     BrozelConsoleState& getConsoleSettings (const UID& uid);
     BrozelSettingsState& getDeviceSettings (const UID& uid);
+    /** The active record of uid, or null. Unlike the getters above it never answers with the shared
+        default record, so what it gives may be written. */
+    DeviceState* findActiveDeviceState (const UID& uid);
     /** The switch block of one product family's record; a shared block with every switch off (which
         no device reads) when no record matches. */
     SobrinSwitches& getStateForProduct28 (const UID& uid);

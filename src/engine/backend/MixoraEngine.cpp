@@ -129,7 +129,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
     podcastsContent = std::make_unique<PodcastsContent> (productFolder.getFullPathName(), *backgroundThread, *formatManager,
                                                          session->numTotalRecordings, *trash);
     exporter = std::make_unique<AudioExporter> (*backgroundThread, *formatManager);
-    backup = std::make_unique<Penrik2BackUp> (*hidDevices, *backgroundThread);
+    backup = std::make_unique<Penrik2BackUp> (*hidDevices, *backgroundThread, platformServices.volumes);
     factoryResetter = std::make_unique<Penrik2FactoryResetter> (*hidDevices, *backgroundThread);
 
     trace ("aggregate device");

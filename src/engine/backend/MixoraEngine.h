@@ -60,7 +60,7 @@ public:
         Trash* trash = nullptr;
         /** False: no clock thread (tests drive the aggregate device's clockPass). */
         bool startClock = true;
-        /** Where the consoles' drives are looked for; null: the machine's mounted volumes. */
+        /** Where the consoles' and the transmitters' drives are looked for; null: the machine's mounted volumes. */
         platform::VolumeSystem* volumes = nullptr;
         /** The ALSA name of a card's PCM; empty: the hardware name. */
         KsDeviceSet::PcmNamer pcmNamer;
@@ -131,6 +131,8 @@ public:
     DefaultSoundsAssigner& getDefaultSoundsAssigner() noexcept { return *defaultSoundsAssigner; }
     PodcastsContent& getPodcastsContent() noexcept { return *podcastsContent; }
     AudioExporter& getExporter() noexcept { return *exporter; }
+    Penrik2BackUp& getBackup() noexcept { return *backup; }
+    Penrik2FactoryResetter& getFactoryResetter() noexcept { return *factoryResetter; }
     AggregateDevice& getAggregateDevice() noexcept { return *aggregateDevice; }
     AudioEngineParams& getParams() noexcept { return *params; }
     juce::AudioFormatManager& getFormatManager() noexcept { return *formatManager; }

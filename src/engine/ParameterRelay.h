@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TailDetector.h"
+
 #include <sync/Property_Base.h>
 
 #include <atomic>
@@ -27,6 +29,7 @@ public:
     {
         value.exchange (v);
         pending.exchange (true);
+        TailDetector::relayStores().fetch_add (1, std::memory_order_relaxed);
     }
 
     /** Audio side: emits the stored value when one is pending. Allocates nothing, takes no lock. */

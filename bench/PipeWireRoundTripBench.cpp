@@ -3,7 +3,8 @@
 // pw-loopback between two null sinks that the same player and recorder use in the same run (the
 // recorder's left channel is ours, its right the reference); and the dropouts of a minute of tone
 // through the whole mix, beside the same minute through the reference, each also counted by an
-// independent fitted-sine analysis of the same recording.
+// independent fitted-sine analysis of the same recording. And the engine's share of one core while
+// nothing plays: the eight endpoints up, no device, no window.
 #include <engine/AggregateDevice.h>
 #include <engine/backend/MixoraEngine.h>
 
@@ -19,8 +20,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
+
+namespace juce
+{
+// JUCE's Linux event loop step (defined in juce_events, not declared in a public header).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 using testsupport::PrivatePipeWire;
 
@@ -293,4 +301,40 @@ void fullMixDropouts (benchmark::State& state)
 }
 BENCHMARK (fullMixDropouts)->Iterations (1)->Unit (benchmark::kSecond);
 
+/** CPU time of every thread of this process, in seconds. */
+double processCpuSeconds()
+{
+    rusage u {};
+    getrusage (RUSAGE_SELF, &u);
+    return (double) u.ru_utime.tv_sec + (double) u.ru_stime.tv_sec + ((double) u.ru_utime.tv_usec + (double) u.ru_stime.tv_usec) * 1.0e-6;
+}
+
+void engineIdleShare (benchmark::State& state)
+{
+    auto& server = PrivatePipeWire::shared();
+    if (! server.isRunning())
+    {
+        state.SkipWithError ("no private PipeWire server");
+        return;
+    }
+    EngineOnServer rig (server);
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        // Settle, then the message loop runs as the program's would while the window is hidden.
+        auto runFor = [] (double seconds) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+            while (std::chrono::steady_clock::now() < end)
+                juce::dispatchNextMessageOnSystemQueue (false);
+        };
+        runFor (3.0);
+        const auto cpu = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        runFor (20.0);
+        share = 100.0 * (processCpuSeconds() - cpu) / std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["idle_percent_of_one_core"] = share;
+    state.counters["block_frames"] = rig.engine->getAggregateDevice().getBlockSize();
+}
+BENCHMARK (engineIdleShare)->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace

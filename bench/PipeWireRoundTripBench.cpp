@@ -2,7 +2,9 @@
 // an impulse played into "TALMIR COHERA Music" and recorded on "TALMIR COHERA Stream", against a
 // pw-loopback between two null sinks that the same player and recorder use in the same run (the
 // recorder's left channel is ours, its right the reference); and the dropouts of a minute of tone
-// through the whole mix, beside the same minute through the reference.
+// through the whole mix, beside the same minute through the reference, each also counted by an
+// independent fitted-sine analysis of the same recording. And the engine's share of one core while
+// nothing plays: the eight endpoints up, no device, no window.
 #include <engine/AggregateDevice.h>
 #include <engine/backend/MixoraEngine.h>
 
@@ -18,8 +20,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
+
+namespace juce
+{
+// JUCE's Linux event loop step (defined in juce_events, not declared in a public header).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 using testsupport::PrivatePipeWire;
 
@@ -185,6 +194,20 @@ int dropouts (const juce::AudioBuffer<float>& b, int channel, float amplitude)
     return count;
 }
 
+/** The gaps numpy finds on one channel of the recording (see phase_fitted_gaps.py) over the same
+    57 s that dropouts() reads; -1 when the analysis fails. */
+int phaseFittedGaps (const juce::File& recording, int channel, float amplitude)
+{
+    juce::ChildProcess analysis;
+    if (! analysis.start (juce::StringArray { "/usr/bin/python3", MIXORA_PHASE_FITTED_GAPS_SCRIPT, recording.getFullPathName(),
+                                              juce::String (channel), juce::String (amplitude), "--seconds", "57" }))
+        return -1;
+    const auto output = analysis.readAllProcessOutput();
+    if (! analysis.waitForProcessToFinish (120000) || analysis.getExitCode() != 0 || ! output.startsWith ("gaps "))
+        return -1;
+    return output.fromFirstOccurrenceOf ("gaps ", false, false).getIntValue();
+}
+
 void roundTripLatency (benchmark::State& state)
 {
     auto& server = PrivatePipeWire::shared();
@@ -260,15 +283,58 @@ void fullMixDropouts (benchmark::State& state)
     const auto source = folder.getChildFile ("minute.wav");
     writeStereo (source, tone);
 
-    int ours = -1, ref = -1;
+    int ours = -1, ref = -1, oursFitted = -1, refFitted = -1;
     for (auto _ : state)
     {
         const auto both = playThroughBoth (server, folder, source);
         ours = dropouts (both, 0, 0.5f * 0.5f);
         ref = dropouts (both, 1, 0.5f);
+        oursFitted = phaseFittedGaps (folder.getChildFile ("both.wav"), 0, 0.5f * 0.5f);
+        refFitted = phaseFittedGaps (folder.getChildFile ("both.wav"), 1, 0.5f);
     }
     state.counters["dropouts_ours"] = ours;
     state.counters["dropouts_reference"] = ref;
+    // The same recording counted by a fitted sine per 10 ms window: what a listener hears as a fault.
+    state.counters["fitted_gaps_ours"] = oursFitted;
+    state.counters["fitted_gaps_reference"] = refFitted;
+    state.counters["counts_agree"] = (oursFitted == ours && refFitted == ref) ? 1 : 0;
 }
 BENCHMARK (fullMixDropouts)->Iterations (1)->Unit (benchmark::kSecond);
+
+/** CPU time of every thread of this process, in seconds. */
+double processCpuSeconds()
+{
+    rusage u {};
+    getrusage (RUSAGE_SELF, &u);
+    return (double) u.ru_utime.tv_sec + (double) u.ru_stime.tv_sec + ((double) u.ru_utime.tv_usec + (double) u.ru_stime.tv_usec) * 1.0e-6;
+}
+
+void engineIdleShare (benchmark::State& state)
+{
+    auto& server = PrivatePipeWire::shared();
+    if (! server.isRunning())
+    {
+        state.SkipWithError ("no private PipeWire server");
+        return;
+    }
+    EngineOnServer rig (server);
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        // Settle, then the message loop runs as the program's would while the window is hidden.
+        auto runFor = [] (double seconds) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+            while (std::chrono::steady_clock::now() < end)
+                juce::dispatchNextMessageOnSystemQueue (false);
+        };
+        runFor (3.0);
+        const auto cpu = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        runFor (20.0);
+        share = 100.0 * (processCpuSeconds() - cpu) / std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["idle_percent_of_one_core"] = share;
+    state.counters["block_frames"] = rig.engine->getAggregateDevice().getBlockSize();
+}
+BENCHMARK (engineIdleShare)->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <platform/audio/AudioEndpoints.h>
 #include <platform/audio/RealtimeScope.h>
+#include <platform/realtime/RealtimeKit.h>
 #include <sync/ThreadStop.h>
 
 #include <algorithm>
@@ -121,14 +122,13 @@ AggregateDevice::AggregateDevice (Services services)
 
     if (services.startClock)
     {
-        // Real-time where the system allows it, else the highest ordinary priority (said once).
+        // Real-time where the process may raise its own priority; else the thread starts at the
+        // highest ordinary priority and asks RealtimeKit from inside (said once).
         juce::Thread::RealtimeOptions options;
-        options.priority = 10;
+        options.priority = realtimePriority;
         if (! startRealtimeThread (options))
         {
-            static std::atomic<bool> said { false };
-            if (! said.exchange (true))
-                juce::Logger::writeToLog ("The audio clock runs without real-time scheduling");
+            askRealtimeKit = true;
             startThread (juce::Thread::Priority::highest);
         }
         clockStarted = true;
@@ -164,6 +164,9 @@ AggregateDevice::~AggregateDevice()
 
 void AggregateDevice::run()
 {
+    if (askRealtimeKit)
+        platform::realtime::RealtimeKit::ensureCurrentThreadRealtime (realtimePriority, "The audio clock");
+
     clock = BlockClock (PerformanceCounter::frequency, PerformanceCounter::monotonic());
 
     while (! threadShouldExit())

@@ -230,6 +230,8 @@ private:
 
     sigslot::scoped_connection latencyConnection;
     bool clockStarted = false;
+    static constexpr int realtimePriority = 10;
+    bool askRealtimeKit = false;   // written before the clock thread starts, read by it
 
     JUCE_DECLARE_NON_COPYABLE (AggregateDevice)
 };

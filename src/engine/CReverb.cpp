@@ -1,5 +1,6 @@
 #include "CReverb.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -164,11 +165,20 @@ void CReverb::processFull (juce::AudioBuffer<float>& buffer)
     float* right = buffer.getWritePointer (1);
     const float* s = send.getReadPointer (0);
 
-    for (int i = 0; i < n; ++i)
+    // The tanks a chunk at a time (their memories are apart, so one after the other is the same).
+    constexpr int chunk = 128;
+    float l[chunk], r[chunk];
+    for (int start = 0; start < n; start += chunk)
     {
-        const float w = wetRamp.step();
-        left[i] += w * leftTank.process (s[i]);
-        right[i] += w * rightTank.process (s[i]);
+        const int m = std::min (chunk, n - start);
+        leftTank.processBlock (s + start, l, m);
+        rightTank.processBlock (s + start, r, m);
+        for (int i = 0; i < m; ++i)
+        {
+            const float w = wetRamp.step();
+            left[start + i] += w * l[i];
+            right[start + i] += w * r[i];
+        }
     }
 }
 

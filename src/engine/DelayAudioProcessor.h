@@ -19,6 +19,8 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    /** The one-second line and its smoothing. */
+    double getTailLengthSeconds() const override { return 1.5; }
     void applyPendingSettings() override;
     void setBypassMode (BypassMode m) override;
     void updateBypass() override;

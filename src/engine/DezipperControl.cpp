@@ -81,14 +81,70 @@ void DezipperControl::copyByState (const juce::AudioBuffer<float>& src, juce::Au
             break;
 
         default:
-        {
-            const int n = std::min (dst.getNumSamples(), src.getNumSamples());
-            if (dst.getNumChannels() >= 2 && src.getNumChannels() >= 2)
-                for (int c = 0; c < 2; ++c)
-                    dst.copyFrom (c, 0, src.getReadPointer (c), n, audioTarget());
+            copyStereo (src, dst, std::min (dst.getNumSamples(), src.getNumSamples()), audioTarget());
             break;
-        }
     }
+}
+
+namespace
+{
+/** True when channel 1 follows channel 0 directly for n samples, as a buffer's own allocation lays them
+    out: both channels are then one run of 2n floats. */
+bool backToBack (const juce::AudioBuffer<float>& b, int n) noexcept
+{
+    const float* const* p = b.getArrayOfReadPointers();
+    return p[1] == p[0] + n;
+}
+} // namespace
+
+void DezipperControl::scaleStereo (juce::AudioBuffer<float>& buffer, float g) noexcept
+{
+    using FVO = juce::FloatVectorOperations;
+    const int n = buffer.getNumSamples();
+    if (g == 1.0f || buffer.hasBeenCleared() || n <= 0 || buffer.getNumChannels() < 1)
+        return;
+
+    if (buffer.getNumChannels() >= 2 && backToBack (buffer, n))
+    {
+        float* d = buffer.getWritePointer (0);
+        if (g == 0.0f)
+            FVO::clear (d, 2 * n);
+        else
+            FVO::multiply (d, g, 2 * n);
+        return;
+    }
+
+    for (int ch = 0; ch < std::min (2, buffer.getNumChannels()); ++ch)
+        buffer.applyGain (ch, 0, n, g);
+}
+
+void DezipperControl::copyStereo (const juce::AudioBuffer<float>& src, juce::AudioBuffer<float>& dst, int n, float g) noexcept
+{
+    using FVO = juce::FloatVectorOperations;
+    if (n <= 0 || dst.getNumChannels() < 2 || src.getNumChannels() < 2)
+        return;
+
+    if (backToBack (src, n) && backToBack (dst, n))
+    {
+        if (g == 0.0f)
+        {
+            // As the framework's copy at gain 0: zeroes, and a buffer flagged silent stays so.
+            if (! dst.hasBeenCleared())
+                FVO::clear (dst.getWritePointer (0), 2 * n);
+            return;
+        }
+
+        float* d = dst.getWritePointer (0);
+        const float* s = src.getReadPointer (0);
+        if (g == 1.0f)
+            FVO::copy (d, s, 2 * n);
+        else
+            FVO::copyWithMultiply (d, s, g, 2 * n);
+        return;
+    }
+
+    for (int c = 0; c < 2; ++c)
+        dst.copyFrom (c, 0, src.getReadPointer (c), n, g);
 }
 
 void DezipperControl::rampInPlace (juce::AudioBuffer<float>& buffer) noexcept

@@ -43,6 +43,13 @@ public:
     /** out += gain * in on raw channels, one step per sample. */
     void rampAdd (const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 
+    /** A settled stage's gain g on channels 0 and 1 of buffer, in place, by the framework's gain rule (a
+        silent buffer and a gain of 1 are left alone, 0 zeroes): one vector pass over both channels. */
+    static void scaleStereo (juce::AudioBuffer<float>& buffer, float g) noexcept;
+    /** dst channels 0 and 1 = g * src channels 0 and 1 over n samples by the framework's copy rule (marks
+        dst not silent; at 0 zeroes it, leaving a silent flag set): one vector pass over both channels. */
+    static void copyStereo (const juce::AudioBuffer<float>& src, juce::AudioBuffer<float>& dst, int n, float g) noexcept;
+
     /** |target - current| <= 0.001: the ramp has ended (tested once per buffer, never snapped). */
     bool isFinished() const noexcept;
     /** The state a finished ramp leaves its stage in: steady unless the target is 0. */

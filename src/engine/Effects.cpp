@@ -10,13 +10,25 @@ Effects::Effects (AudioEngineParams& params)
 
 void Effects::process (juce::AudioBuffer<float>& buffer, bool skipProcessing)
 {
+    const int n = buffer.getNumSamples();
     for (auto* p : processors)
     {
-        p->onBeforeBlock();
+        if (p->onBeforeBlock)
+            p->onBeforeBlock();
         if (! skipProcessing)
-            p->processBlock (buffer, midiBuffer);
-        p->onAfterBlock();
-        p->onBlockDone();
+        {
+            // An effect that has rung out on silence stays skipped until its input sounds again.
+            const bool inputSilent = TailDetector::isSilent (buffer, n);
+            if (! p->tail.shouldSkip (inputSilent))
+            {
+                p->processBlock (buffer, midiBuffer);
+                p->tail.follow (inputSilent, buffer, n);
+            }
+        }
+        if (p->onAfterBlock)
+            p->onAfterBlock();
+        if (p->onBlockDone)
+            p->onBlockDone();
     }
 }
 
@@ -28,7 +40,10 @@ void Effects::prepare()
         return;
 
     for (auto* p : processors)
+    {
         p->prepareToPlay (rate, (int) block);
+        p->tail.prepare (rate, p->getTailLengthSeconds());
+    }
 }
 
 void Effects::applyChainBypass()

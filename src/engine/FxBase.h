@@ -4,6 +4,7 @@
 #include "FxParameter.h"
 
 #include "EffectProcessor.h"
+#include "TailDetector.h"
 
 #include <functional>
 
@@ -35,12 +36,19 @@ public:
     /** Drains the processor's setting relays (audio thread, start of a block). */
     virtual void applyPendingSettings() {}
 
+    /** How long the effect can go on sounding, or change state, after its input falls silent: the
+        longest delay line or release it holds. The effect chain skips the effect after this long of
+        silence in and out. */
+    virtual double getTailLengthSeconds() const { return 0.5; }
+
     /** The parameter at index (0 is "Bypass"). */
     EffectParameter& parameter (int index) const;
 
-    std::function<void()> onBeforeBlock = [] {};
-    std::function<void()> onAfterBlock = [] {};
-    std::function<void()> onBlockDone = [] {};
+    /** The effect chain's hooks around each block; none is set at construction (an empty hook is
+        not called). */
+    std::function<void()> onBeforeBlock, onAfterBlock, onBlockDone;
+
+    TailDetector tail;   // the effect chain's: when running the effect would change nothing audible
 
 protected:
     /** Appends a parameter after the ones already in the list. */

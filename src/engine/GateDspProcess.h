@@ -25,6 +25,8 @@ public:
     void setBlockSize (int n) override;
     void applyPendingSettings() override;
     void updateBypass() override;
+    /** The longest hold and decay (2 s each) and the slowest attack. */
+    double getTailLengthSeconds() const override { return 5.0; }
 
     /** The detector's envelope: 0 closed, 1 open (audio thread). */
     float envelopeLevel() const noexcept { return envelope; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TailDetector.h"
+
 #include <sync/Property_Base.h>
 
 #include <atomic>
@@ -27,12 +29,14 @@ public:
     {
         value.exchange (v);
         pending.exchange (true);
+        TailDetector::relayStores().fetch_add (1, std::memory_order_relaxed);
     }
 
     /** Audio side: emits the stored value when one is pending. Allocates nothing, takes no lock. */
     void drain()
     {
-        if (! pending.exchange (false))
+        // A plain load first: most blocks find nothing pending, and the exchange is a locked write.
+        if (! pending.load (std::memory_order_acquire) || ! pending.exchange (false))
             return;
 
         const T v = value.load();

@@ -5,6 +5,8 @@
 
 #include <sync/PadPitchShiftParams.h>
 
+#include <limits>
+
 /** Shifts the voice by -12..+12 semitones (clamped; NaN -12). Mono: the left input, shifted, goes to
     both outputs. Entering Bypassed clears the stretcher, so switching on again replays nothing.
 
@@ -20,6 +22,8 @@ public:
     using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void applyPendingSettings() override;
+    /** Never skipped: the shifter's framing runs on through silence. */
+    double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
     void setBypassMode (BypassMode m) override;
     void processFull (juce::AudioBuffer<float>& buffer) override;
     void processCrossfade (juce::AudioBuffer<float>& buffer) override;

@@ -1,5 +1,7 @@
 #include "RealtimeWorker.h"
 
+#include <platform/realtime/RealtimeKit.h>
+
 #include <atomic>
 
 RealtimeWorker::RealtimeWorker (const juce::String& name, Loop loopToRun) : juce::Thread (name), loop (std::move (loopToRun))
@@ -19,12 +21,11 @@ void RealtimeWorker::start()
     // Without the right to real-time scheduling JUCE makes no thread at all: run at the highest
     // ordinary priority instead, and say so once.
     juce::Thread::RealtimeOptions options;
-    options.priority = 10;
+    options.priority = realtimePriority;
+    askRealtimeKit = false;
     if (! startRealtimeThread (options))
     {
-        static std::atomic<bool> said { false };
-        if (! said.exchange (true))
-            juce::Logger::writeToLog ("Audio threads run without real-time scheduling");
+        askRealtimeKit = true;
         startThread (juce::Thread::Priority::highest);
     }
 }
@@ -37,5 +38,8 @@ void RealtimeWorker::stop()
 
 void RealtimeWorker::run()
 {
+    if (askRealtimeKit)
+        platform::realtime::RealtimeKit::ensureCurrentThreadRealtime (realtimePriority, "Audio threads");
+
     loop ([this] { return threadShouldExit(); });
 }

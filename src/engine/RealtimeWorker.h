@@ -4,8 +4,9 @@
 
 #include <functional>
 
-/** A time-critical worker thread running one loop until asked to exit. Without the right to real-time
-    scheduling it runs at the highest ordinary priority, said once in the log. Stopping asks the loop to
+/** A time-critical worker thread running one loop until asked to exit. Where the process may not raise
+    its own priority it asks RealtimeKit for real-time scheduling, else runs at the highest ordinary
+    priority, said once in the log. Stopping asks the loop to
     exit and waits for it without a time-out. */
 class RealtimeWorker final : public juce::Thread
 {
@@ -24,5 +25,7 @@ public:
     void run() override;
 
 private:
+    static constexpr int realtimePriority = 10;
     Loop loop;
+    bool askRealtimeKit = false;   // written before the thread starts, read by it
 };

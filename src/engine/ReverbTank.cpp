@@ -56,3 +56,51 @@ void ReverbTank::setDecaySamples (double t) noexcept
     for (auto& line : lines)
         line.setGain (lineGain (line.length, t));
 }
+
+void ReverbTank::processBlock (const float* x, float* out, int n) noexcept
+{
+    float gain[numLines], feed[numLines], damping[numLines], state[numLines];
+    std::uint16_t readAt[numLines], writeAt[numLines];
+    for (int k = 0; k < numLines; ++k)
+    {
+        const auto& line = lines[(std::size_t) k];
+        gain[k] = line.gain;
+        feed[k] = line.feed;
+        damping[k] = line.damping;
+        state[k] = line.state;
+        readAt[k] = line.readIndex;
+        writeAt[k] = line.writeIndex;
+    }
+
+    float* const mem = memory;
+    for (int i = 0; i < n; ++i)
+    {
+        float v[numLines];
+        for (int k = 0; k < numLines; ++k)
+            v[k] = mem[readAt[k]];
+
+        float partial[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        for (int k = 0; k < numLines; ++k)
+            partial[k & 3] += v[k];
+        const float sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+
+        const float in = x[i] - feedbackScale * sum;
+        for (int k = 0; k < numLines; ++k)
+            state[k] = (v[k] * gain[k] + in) * feed[k] + damping[k] * state[k];
+        for (int k = 0; k < numLines; ++k)
+        {
+            mem[writeAt[k]] = state[k];
+            ++readAt[k];
+            ++writeAt[k];
+        }
+        out[i] = sum;
+    }
+
+    for (int k = 0; k < numLines; ++k)
+    {
+        auto& line = lines[(std::size_t) k];
+        line.state = state[k];
+        line.readIndex = readAt[k];
+        line.writeIndex = writeAt[k];
+    }
+}

@@ -49,6 +49,11 @@ struct ReverbTank
         return sum;
     }
 
+    /** process() for each of n send samples, the outputs into out: the same arithmetic in the same
+        order, with the lines' working values held side by side for the block so the per-line steps
+        run as vector operations. */
+    void processBlock (const float* x, float* out, int n) noexcept;
+
     std::array<ReverbDelayLine, numLines> lines;
     float feedbackScale = 0.0f;
     float* memory = nullptr;

@@ -31,8 +31,7 @@ void StereoLevelControl::process (juce::AudioBuffer<float>& buffer) noexcept
             break;
 
         default:
-            for (int ch = 0; ch < std::min (2, buffer.getNumChannels()); ++ch)
-                buffer.applyGain (ch, 0, buffer.getNumSamples(), ramp.audioTarget());
+            DezipperControl::scaleStereo (buffer, ramp.audioTarget());
             break;
     }
 }

@@ -6,6 +6,7 @@
 #include <sync/PadRobotParams.h>
 
 #include <array>
+#include <limits>
 
 /** The robot voice's state: a 20-band channel vocoder whose bands follow the voice and shape a fixed
     carrier played at one of three pitches. VocoderStereo supplies the processing. */
@@ -18,6 +19,8 @@ public:
 
     void setSampleRate (double r) override;
     void applyPendingSettings() override;
+    /** Never skipped: the carrier's phase runs on through silence. */
+    double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
 
     /** Half-sample steps per output sample a robot type selects: round(3 t) half to even, 0 -> 4,
         1 -> 2, 2 -> 1; anything else keeps current. t is clamped to 0..1 first (NaN 0). */

@@ -5,6 +5,8 @@
 
 #include <sync/PadVoiceDisguiseParams.h>
 
+#include <limits>
+
 /** Masks the speaker: the left input shifted down 7 semitones, through a 100 ms feedback comb (0.2),
     to both outputs. Its stretcher and comb keep their contents across bypass. */
 class VoiceDisguiseAudioProcessor : public FxBase
@@ -16,6 +18,8 @@ public:
     using EffectProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void applyPendingSettings() override;
+    /** Never skipped: the shifter's framing runs on through silence. */
+    double getTailLengthSeconds() const override { return std::numeric_limits<double>::infinity(); }
     void processFull (juce::AudioBuffer<float>& buffer) override;
     void processCrossfade (juce::AudioBuffer<float>& buffer) override;
 

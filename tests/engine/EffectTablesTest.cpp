@@ -2,11 +2,13 @@
 
 #include <engine/CReverb.h>
 #include <engine/MegaphoneAudioProcessor.h>
+#include <engine/ReverbTank.h>
 #include <engine/VocoderCarrier.h>
 #include <engine/VocoderStereo.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -158,6 +160,39 @@ TEST (Reverb, TenModelChangesBackToTheFirstSoundTheSame)
     ASSERT_EQ (first.size(), after.size());
     for (size_t i = 0; i < first.size(); ++i)
         ASSERT_EQ (first[i], after[i]) << i;
+}
+
+// The tank's block form is its per-sample form, bit for bit, for every model and block length, also
+// where the 16-bit indices wrap round the shared memory.
+TEST (Reverb, TankBlockFormIsThePerSampleForm)
+{
+    for (int row = 0; row < 5; ++row)
+        for (int n : { 1, 7, 128, 480 })
+        {
+            SCOPED_TRACE (juce::String ("model ") + juce::String (row) + ", blocks of " + juce::String (n));
+            std::vector<float> memoryA (ReverbTank::memorySize, 0.0f), memoryB (ReverbTank::memorySize, 0.0f);
+            ReverbTank a, b;
+            a.memory = memoryA.data();
+            b.memory = memoryB.data();
+            for (auto* t : { &a, &b })
+            {
+                t->setUp (0, row, rate);
+                t->setDecaySamples (2.0 * rate);
+            }
+
+            Noise noise;
+            std::vector<float> in ((size_t) n), outA ((size_t) n), outB ((size_t) n);
+            for (int k = 0; k < 70000 / n + 1; ++k)   // past one wrap of the indices
+            {
+                for (auto& v : in)
+                    v = k < 20000 / n ? noise() : 0.0f;
+                for (int i = 0; i < n; ++i)
+                    outA[(size_t) i] = a.process (in[(size_t) i]);
+                b.processBlock (in.data(), outB.data(), n);
+                ASSERT_EQ (0, std::memcmp (outA.data(), outB.data(), sizeof (float) * (size_t) n)) << k;
+            }
+            ASSERT_EQ (memoryA, memoryB);
+        }
 }
 
 TEST (Robot, TypeToCarrierStep)

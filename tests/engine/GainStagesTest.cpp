@@ -2,6 +2,7 @@
 // rules with the buffers' silent flags, the fading mute's announced states, a clock of 0.
 #include "MixerTestSupport.h"
 
+#include <engine/DezipperControl.h>
 #include <engine/InPlaceMuteControl.h>
 #include <engine/SourceSelectControl.h>
 #include <engine/StereoLevelControl.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -243,4 +245,60 @@ TEST (GainStages, ASelectorFollowsEveryRetargetWhileItRenders)
     done = true;
     audio.join();
     EXPECT_EQ (lost, 0);
+}
+
+// The settled stages' one-pass stereo gain and copy give what the framework's per-channel calls give,
+// samples and silent flag alike: back-to-back channels, channels apart, flagged silent, gains 0, 1, 0.3.
+TEST (GainStages, OnePassStereoMatchesTheFrameworkRules)
+{
+    std::mt19937 engine (5);
+    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
+    auto noisy = [&] (juce::AudioBuffer<float>& b) {
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (c, i, d (engine));
+    };
+
+    struct Layout
+    {
+        const char* name;
+        bool apart;     // channels not back to back
+        bool silent;    // flagged silent (holding zeros)
+    };
+    for (const auto& layout : { Layout { "back to back", false, false }, Layout { "apart", true, false },
+                                Layout { "flagged silent", false, true } })
+        for (float g : { 0.0f, 1.0f, 0.3f })
+        {
+            SCOPED_TRACE (juce::String (layout.name) + ", gain " + juce::String (g));
+            // Two channels inside a wider block: apart, each channel has a gap after it.
+            juce::AudioBuffer<float> storeA (4, block), storeB (4, block), srcStore (4, block);
+            noisy (storeA);
+            noisy (srcStore);
+            storeB.makeCopyOf (storeA);
+            auto view = [&] (juce::AudioBuffer<float>& store) {
+                float* ch[2] = { store.getWritePointer (0), store.getWritePointer (layout.apart ? 2 : 1) };
+                return juce::AudioBuffer<float> (ch, 2, block);
+            };
+            auto ours = view (storeA), theirs = view (storeB), src = view (srcStore);
+            if (layout.silent)
+                for (auto* b : { &ours, &theirs })
+                    b->clear();
+
+            DezipperControl::scaleStereo (ours, g);
+            for (int c = 0; c < 2; ++c)
+                theirs.applyGain (c, 0, block, g);
+            EXPECT_EQ (ours.hasBeenCleared(), theirs.hasBeenCleared());
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ (0, std::memcmp (ours.getReadPointer (c), theirs.getReadPointer (c), sizeof (float) * (size_t) block));
+
+            if (layout.silent)
+                for (auto* b : { &ours, &theirs })
+                    b->clear();
+            DezipperControl::copyStereo (src, ours, block, g);
+            for (int c = 0; c < 2; ++c)
+                theirs.copyFrom (c, 0, src.getReadPointer (c), block, g);
+            EXPECT_EQ (ours.hasBeenCleared(), theirs.hasBeenCleared());
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ (0, std::memcmp (ours.getReadPointer (c), theirs.getReadPointer (c), sizeof (float) * (size_t) block));
+        }
 }

@@ -182,3 +182,55 @@ TEST (VoiceEffectSettings, ResetAnnouncesOnlyWhatDiffersAndBindingFollowsTheSlot
     EXPECT_EQ (s.echo.decay.value, 0.1f);
     EXPECT_TRUE (s.voiceDisguise.enabled.value);
 }
+
+// An effect rung out on silence is skipped, and the chain's output stays what the effects would have
+// made (within -120 dB): through a burst, a long silence with a setting changed in it, and a burst again.
+TEST (SendEffects, RungOutEffectsAreSkippedWithoutChangingTheOutput)
+{
+    Chain skipping, reference;
+    for (auto* c : { &skipping, &reference })
+    {
+        c->settings.echo.enabled.set (true);
+        c->settings.reverb.enabled.set (true);
+        c->settings.megaphone.enabled.set (true);
+    }
+    // The reference never skips: an infinite tail.
+    for (auto* p : reference.chain->processors)
+        p->tail.prepare (rate, std::numeric_limits<double>::infinity());
+
+    Noise noise;
+    float worst = 0.0f;
+    auto step = [&] (bool sounding) {
+        auto in = sounding ? makeBlock (block, [&] (int, int) { return noise(); }) : silence();
+        const auto a = skipping.process (in), b = reference.process (in);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    };
+
+    for (int k = 0; k < 50; ++k)
+        step (true);
+    for (int k = 0; k < 2000; ++k)
+        step (false);
+    auto& echo = *skipping.chain->echo;
+    auto& reverb = *skipping.chain->reverb;
+    EXPECT_EQ (echo.tail.silentSamples(), echo.tail.tailLength());
+    EXPECT_EQ (reverb.tail.silentSamples(), reverb.tail.tailLength());
+
+    // A setting changed while skipped is taken at once, and its ramps run out before the next skip.
+    for (auto* c : { &skipping, &reference })
+        c->settings.echo.delay.set (0.2f);
+    step (false);
+    EXPECT_LT (echo.tail.silentSamples(), echo.tail.tailLength());
+    for (int k = 0; k < 500; ++k)
+        step (false);
+    EXPECT_EQ (echo.tail.silentSamples(), echo.tail.tailLength());
+
+    for (int k = 0; k < 50; ++k)
+        step (true);
+    EXPECT_EQ (reverb.tail.silentSamples(), 0);   // a sounding input: processed again
+    for (int k = 0; k < 200; ++k)
+        step (false);
+
+    EXPECT_LE (worst, 1.0e-6f);
+}

@@ -1,6 +1,7 @@
 #include <platform/power/SleepWatcher.h>
 
 #include <support/MessageLoop.h>
+#include <support/PrivateBus.h>
 
 #include <gtest/gtest.h>
 
@@ -10,36 +11,10 @@
 #include <vector>
 
 using platform::power::SleepWatcher;
+using testsupport::PrivateBus;
 
 namespace
 {
-/** A private message bus from dbus-daemon, standing in for the system bus. */
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        if (! daemon.start (juce::StringArray { "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address" },
-                            juce::ChildProcess::wantStdOut))
-            return;
-
-        char c = 0;
-        while (daemon.readProcessOutput (&c, 1) == 1 && c != '\n')
-            address << c;
-    }
-
-    ~PrivateBus()
-    {
-        daemon.kill();
-        daemon.waitForProcessToFinish (5000);
-    }
-
-    juce::String address;
-
-private:
-    juce::ChildProcess daemon;
-};
-
 /** Sets a variable while it lives. */
 struct ScopedVariable
 {

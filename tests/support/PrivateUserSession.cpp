@@ -40,6 +40,9 @@ PrivateUserSession::PrivateUserSession()
     for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
                               "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE" })
         ::unsetenv (name);
+    // Nothing reaches the machine's system bus (the audio threads would ask its real-time service):
+    // a test that needs a bus starts a private one and names it.
+    ::setenv ("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + root.getChildFile ("no-system-bus").getFullPathName()).toRawUTF8(), 1);
     live = this;
 }
 

@@ -10,12 +10,49 @@ extern "C" void __rtsan_off();
 extern "C" void __rtsan_on();
 #endif
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace platform::audio
 {
+/** Flushes denormal floats to zero on the calling thread while it lives (flush-to-zero and
+    denormals-are-zero), restoring the thread's previous mode afterwards. Decaying reverb and filter
+    tails otherwise reach the denormal range, where every operation costs a hundred times more. */
+class DenormalFlush
+{
+public:
+#if defined(__SSE__) || defined(__x86_64__)
+    DenormalFlush() noexcept : saved (_mm_getcsr()) { _mm_setcsr (saved | flushBits); }
+    ~DenormalFlush() { _mm_setcsr (saved); }
+
+private:
+    static constexpr unsigned flushBits = 0x8040;   // FTZ (bit 15) and DAZ (bit 6)
+    unsigned saved;
+#elif defined(__aarch64__)
+    DenormalFlush() noexcept
+    {
+        asm volatile ("mrs %0, fpcr" : "=r"(saved));
+        const unsigned long flushed = saved | (1ul << 24);   // FZ
+        asm volatile ("msr fpcr, %0" : : "r"(flushed));
+    }
+    ~DenormalFlush() { asm volatile ("msr fpcr, %0" : : "r"(saved)); }
+
+private:
+    unsigned long saved;
+#else
+    DenormalFlush() noexcept {}
+#endif
+
+public:
+    DenormalFlush (const DenormalFlush&) = delete;
+    DenormalFlush& operator= (const DenormalFlush&) = delete;
+};
+
 /** Marks a real-time entry point for its lifetime: the clock's pass, the mixer's render, a sound
     card's or a virtual endpoint's process call. Everything the thread does inside must not allocate,
-    lock or wait; the build of scripts/rtsan fails on the first call that does. Compiles to nothing in
-    every other build. Scopes nest. */
+    lock or wait; the build of scripts/rtsan fails on the first call that does. Denormals are flushed
+    to zero inside, so every audio thread runs its decaying tails at full speed. Scopes nest. */
 class RealtimeScope
 {
 public:
@@ -28,6 +65,9 @@ public:
 
     RealtimeScope (const RealtimeScope&) = delete;
     RealtimeScope& operator= (const RealtimeScope&) = delete;
+
+private:
+    DenormalFlush flush;
 };
 
 /** Lets one call through inside a RealtimeScope for its lifetime. Only for a call that is safe by

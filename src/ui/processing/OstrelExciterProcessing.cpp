@@ -14,7 +14,7 @@ namespace
 {
 constexpr int nextPage = 1;
 constexpr int previousPage = 0;
-constexpr int knobTop = 80;
+constexpr int exciterKnobTop = 80;
 
 // The knobs, in grid order: the low-end enhancer's column on the left, the exciter's on the right.
 enum Knob
@@ -58,7 +58,7 @@ bool take (float& field, const ParameterRotary& knob, bool heldBack)
 OstrelExciterProcessing::OstrelExciterProcessing (LocalProperty<int>& pageIndex, LocalProperty<bool>& processing,
                                                   MixoraSession::AudioDeviceChannel& channelToShow,
                                                   const MeterLevels& levels, LocalProperty<int>& attached)
-    : MixoraInputProcessingPanel (pageIndex, processing, juce::translate ("EXCITER/DUNMOR"), nextPage, previousPage, knobTop),
+    : MixoraInputProcessingPanel (pageIndex, processing, juce::translate ("EXCITER/DUNMOR"), nextPage, previousPage, exciterKnobTop),
       channel (&channelToShow),
       levelSource (&levels),
       attachedProductId (&attached)

@@ -261,3 +261,33 @@ TEST_F (OnBoardPanelWindow, RoundButtonsLightTheirRingsForTheBlocksThatAreOn)
         EXPECT_TRUE (uitest::colourNear (at (screen, window, *r.button, { 28, 1 }), r.ring, 6));
     }
 }
+
+TEST_F (OnBoardPanelWindow, APanelDeletedWhileItAsksLowersThePromptAndTheAnswerReachesNothing)
+{
+    auto& record = rig.channelRecord (0).enhancers;
+    record.advancedProcessing.set (true);
+    record.depth.set (10);
+
+    auto panel = std::make_unique<OstrelPanel> (rig.devices(), channel, host.levels, host.modalPrompt, host.attachedProductId,
+                                                host.fixed60HzMode);
+    panel->setSize (panelWidth, panelHeight);
+    panel->shownPage.set (true);
+    uitest::ViewRig::TestWindow window (*panel);
+    ASSERT_TRUE (window.waitUntilShown());
+    window.sendClick (*panel->advancedSwitch, panel->advancedSwitch->getLocalBounds().getCentre().toFloat());
+    ASSERT_NE (waitForAlert(), nullptr);
+    EXPECT_TRUE (host.modalPrompt.get());
+
+    // The box's window stays (it is the box's owner); only the panel goes.
+    window.removeAllChildren();
+    panel.reset();
+    EXPECT_FALSE (host.modalPrompt.get());
+
+    auto* alert = waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (sendKeyThroughX (*alert, "Return"));
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([] { return currentAlert() == nullptr; }, 5000));
+    testsupport::runMessageLoopFor (600);
+    EXPECT_TRUE (record.advancedProcessing.get());
+    EXPECT_EQ (record.depth.get(), 10);
+}

@@ -284,6 +284,11 @@ OstrelPanel::~OstrelPanel()
     for (auto& c : connections)
         c.disconnect();
     processingPanelConnection.disconnect();
+
+    // A box still open will not report to a panel that is gone: the host's prompt flag must not
+    // stay raised for it.
+    if (confirmationOpen)
+        modalPrompt->set (false);
 }
 
 OstrelPanel::PageEntry OstrelPanel::pageAt (int index) const
@@ -588,6 +593,7 @@ void OstrelPanel::buttonClicked (juce::Button* button)
 
 void OstrelPanel::openConfirmation()
 {
+    confirmationOpen = true;
     modalPrompt->set (true);
     auto* owner = getParentComponent() != nullptr ? getParentComponent() : this;
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
@@ -605,6 +611,7 @@ void OstrelPanel::openConfirmation()
 
 void OstrelPanel::onConfirmationClosed (int result)
 {
+    confirmationOpen = false;
     if (result == 1)
     {
         if (auto* record = findRecord())

@@ -135,6 +135,7 @@ private:
     LocalProperty<bool>* modalPrompt;
     LocalProperty<int>* attachedProductId;
     std::unique_ptr<juce::Drawable> badge;
+    bool confirmationOpen = false;   // modalPrompt is held true for it
 
     sigslot::scoped_connection processingPanelConnection;   // the channel's flag, for the panel's life
     // Renewed by rebind: the gate, compressor, exciter and low-end blocks; Depth, Sparkle, Punch;

@@ -7,7 +7,12 @@
 
 #include <ui/main/NonTalmirStrip.h>
 
+#include <support/PrivateXServer.h>
+
 #include <gtest/gtest.h>
+
+// It moves the pointer and captures the screen: on a display of its own.
+MIXORA_OWN_X_SERVER ("InputStripsWindow");
 
 namespace
 {

@@ -9,9 +9,14 @@
 #include <devices/session/DeviceKinds.h>
 #include <ui/processing/OstrelPanel.h>
 
+#include <support/PrivateXServer.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+// It clicks and types through the X server and captures the screen: on a display of its own.
+MIXORA_OWN_X_SERVER ("OnBoardPanelWindow");
 
 namespace
 {

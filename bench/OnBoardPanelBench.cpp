@@ -14,6 +14,7 @@
 #include <firmware/catalogue/FirmwareUpdater.h>
 #include <ui/processing/OstrelPanel.h>
 
+#include <support/IdleFirmwareUpdater.h>
 #include <support/ScriptedHidRig.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -89,7 +90,7 @@ struct PanelWorld
     }
 
     testsupport::ScriptedHidRig hid;
-    FirmwareUpdater updater { nullptr };
+    testsupport::IdleFirmwareUpdater updater;
     LocalProperty<bool> suspended { false };
     Session session { hid.registry(), updater, suspended };
     std::array<PeakMeterCell, 2> cells;

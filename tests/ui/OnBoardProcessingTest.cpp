@@ -18,6 +18,7 @@
 #include <ui/processing/OstrelPanel.h>
 
 #include <support/CatalogueScope.h>
+#include <support/IdleFirmwareUpdater.h>
 #include <support/ScriptedHidRig.h>
 #include <support/ScriptedUsbMic.h>
 
@@ -136,7 +137,7 @@ struct FreshConsole
 
     testsupport::CatalogueScope catalogue { { { 85, {}, "Brozel", std::nullopt }, { 74, {}, "ZelbinUsb", std::nullopt } } };
     testsupport::ScriptedHidRig hid;
-    FirmwareUpdater updater { nullptr };
+    testsupport::IdleFirmwareUpdater updater;
     LocalProperty<bool> suspended { false };
     Session session { hid.registry(), updater, suspended };
     UID uid;

@@ -360,6 +360,9 @@ def scenario_startup(x, program, home, out, **_):
     content = picture.bounds_of(CONTENT_COLOUR)
     check(content is not None, "no main component on screen")
     check(content[2:] == (1200, 595), "content is %dx%d, not 1200x595" % content[2:])
+    # Between the bands, the live page: black where the strip row leaves its margin.
+    body = picture.at(content[0] + 4, content[1] + 76 + 100)
+    check(all(c <= 8 for c in body), "the page area is #%02x%02x%02x, not the live page's black" % body)
     title_colour = picture.at(content[0] + 8, content[1] - 10)
     # The window's background is transparent, so the X server holds its pixels with an alpha channel;
     # the capture of the root window without a compositor darkens them by a few steps.

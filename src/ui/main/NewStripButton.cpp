@@ -66,6 +66,7 @@ void NewStripButton::enablementChanged()
 void NewStripButton::parentHierarchyChanged()
 {
     updateAlpha();
+    juce::Button::parentHierarchyChanged();
 }
 
 void NewStripButton::updateAlpha()

@@ -80,6 +80,7 @@ void NewStripPopover::Item::enablementChanged()
 void NewStripPopover::Item::parentHierarchyChanged()
 {
     updateAlpha();
+    juce::Button::parentHierarchyChanged();
 }
 
 void NewStripPopover::Item::updateAlpha()

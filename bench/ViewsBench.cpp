@@ -5,11 +5,14 @@
 //   - one channel strip on the view rig's engine: its meter cells move as the audio thread would move
 //     them, pollLevels feeds the meter, and the meter's area of the strip is painted;
 //   - a selected system strip the same way: its tick feeds the strip's meter (under the details panel)
-//     and the details' input meter, and both meters' areas are painted.
+//     and the details' input meter, and both meters' areas are painted;
+//   - the live page at 1200 x 443 with thirteen strips (one selected system strip): every channel's
+//     cells move, the page's tick runs and the whole page is painted.
 // Reported per frame: mean, p99 and worst in nanoseconds, "vs_reference" (our mean over the plain
 // component's) and "core_percent_60Hz", the share of one core that one view's refresh takes at 60 Hz.
 #include <ui/ViewRig.h>
 #include <ui/main/MeterComponent.h>
+#include <ui/main/RecordPanel.h>
 #include <ui/main/MeterLevels.h>
 #include <ui/main/Strip.h>
 #include <ui/main/SystemStrip.h>
@@ -354,6 +357,113 @@ void plainSystemStripPollAndPaint (benchmark::State& state)
     });
     state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
 }
+/** The live page at 1200 x 443 with thirteen strips: the four other-maker slots, three microphone
+    slots and the six virtual channels, the first virtual channel's strip selected. */
+struct LivePageWorld
+{
+    LivePageWorld()
+        : overlay (rig.getSession(), rig.getMixer(), rig.getEngine().usbHostOnUsb2, rig.getEngine().usbHostOnUsb2Is74)
+    {
+        auto& session = rig.getSession();
+        for (int slot = 0; slot < 7; ++slot)
+        {
+            auto& channel = session.deviceChannels[(size_t) slot];
+            channel.uid.set (slot < 4 ? MixoraSession::genericUid (slot) : ChannelUID { { 0x40 + slot, 25 }, 1 });
+            channel.position.set (slot);
+        }
+        for (int type = 7; type <= 12; ++type)
+            rig.addVirtualChannel (static_cast<MixerChannelTypeMixora> (type)).position.set (type);
+        page = std::make_unique<RecordPanel> (rig.getMixer(), rig.getEngine().getHidDevices(), session, rig.getEngine().getSmartPads(),
+                                              rig.getRecorder(), rig.getEngine().getSoundPadAssigner(), rig.getEngine().getFormatManager(),
+                                              overlay, rig.getEngine().getAudioIODevices(), menu, rig.getEngine().usbHostOnUsb2,
+                                              rig.getEngine().usbHostOnUsb2Is74);
+        session.removeChannel (MixoraSession::soundsUid());
+        session.channelsChanged();
+        page->setBounds (0, 0, 1200, 443);
+        for (auto& strip : page->getMixerPanel().getStrips())
+            if (strip->getChannelType() == 7)
+                strip->selected.set (true);
+        for (int type = 0; type <= 12; ++type)
+            cells.push_back (rig.getMixer().getInputMeters (static_cast<MixerChannelTypeMixora> (type)));
+    }
+
+    void move (const MovingLevels& m)
+    {
+        for (auto* c : cells)
+            if (c != nullptr)
+                moveCells (*c, m);
+    }
+
+    uitest::ViewRig rig;   // first made, last to go
+    MixerPanel::MenuSignal menu;
+    ShowDetailsOverlay overlay;
+    std::unique_ptr<RecordPanel> page;
+    std::vector<std::array<PeakMeterCell, 2>*> cells;
+};
+
+void livePageTickAndPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    LivePageWorld world;
+    juce::Image image (juce::Image::RGB, 1200, 443, true);
+    MovingLevels levels;
+
+    benchsupport::timeBlocks (state, "LivePage", benchsupport::Side::ours, [&] {
+        levels.next();
+        world.move (levels);
+        world.page->refreshLevels();
+        paintInto (image, *world.page, world.page->getLocalBounds());
+    });
+    state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
+}
+
+/** The plain reference page: thirteen plain strips at the row's places on black. */
+class PlainPage final : public juce::Component
+{
+public:
+    explicit PlainPage (std::vector<std::array<PeakMeterCell, 2>*>& cells)
+    {
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            auto& strip = *strips.emplace_back (std::make_unique<PlainStrip> (*cells[i]));
+            addAndMakeVisible (strip);
+            strip.setBounds (8 + 156 * (int) i, 9, Strip::stripWidth, 425);
+        }
+    }
+
+    void poll()
+    {
+        for (auto& s : strips)
+            s->poll();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+private:
+    std::vector<std::unique_ptr<PlainStrip>> strips;
+};
+
+void plainLivePageTickAndPaint (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::vector<std::array<PeakMeterCell, 2>> storage (13);
+    std::vector<std::array<PeakMeterCell, 2>*> cells;
+    for (auto& c : storage)
+        cells.push_back (&c);
+    PlainPage page (cells);
+    page.setBounds (0, 0, 1200, 443);
+    juce::Image image (juce::Image::RGB, 1200, 443, true);
+    MovingLevels levels;
+
+    benchsupport::timeBlocks (state, "LivePage", benchsupport::Side::reference, [&] {
+        levels.next();
+        for (auto* c : cells)
+            moveCells (*c, levels);
+        page.poll();
+        paintInto (image, page, page.getLocalBounds());
+    });
+    state.counters["core_percent_60Hz"] = corePercentAt60Hz (state);
+}
 } // namespace
 
 BENCHMARK (meterPaint)->Name ("MeterPaint/Ours");
@@ -362,3 +472,5 @@ BENCHMARK (stripPollAndPaint)->Name ("StripPoll/Ours");
 BENCHMARK (plainStripPollAndPaint)->Name ("StripPoll/PlainComponent");
 BENCHMARK (systemStripPollAndPaint)->Name ("SystemStripPoll/Ours");
 BENCHMARK (plainSystemStripPollAndPaint)->Name ("SystemStripPoll/PlainComponent");
+BENCHMARK (livePageTickAndPaint)->Name ("LivePage/Ours");
+BENCHMARK (plainLivePageTickAndPaint)->Name ("LivePage/PlainComponent");

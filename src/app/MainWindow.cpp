@@ -13,7 +13,8 @@ MixoraApplication::MainWindow::MainWindow (const juce::String& title, MixoraEngi
     keyListener = std::make_unique<MixoraKeyListener> (&mixoraEngine->getFilePlayer(), &mixoraEngine->getSmartPads(),
                                                        &mixoraEngine->getSession().soundsChannel, &mixoraEngine->uiMode,
                                                        &mixoraEngine->deleteRecordingRequested, std::move (keyboard));
-    mainComponent = std::make_unique<MainComponent> (settings, restartRequest, quitHandler, mixoraEngine->getAppUpdater());
+    mainComponent = std::make_unique<MainComponent> (*mixoraEngine, *settings, *keyListener, isActive, *restartRequest,
+                                                     mixoraEngine->deleteRecordingRequested, *quitHandler);
 
     setComponentID ("MainWindow");
     setUsingNativeTitleBar (false);

@@ -2,6 +2,7 @@
 
 #include <app/settings/ApplicationSettings.h>
 #include "InstanceLocks.h"
+#include <app/shell/InputSources.h>
 #include <app/shell/InterfaceFonts.h>
 #include <app/shell/Localisation.h>
 #include "MainWindow.h"
@@ -161,6 +162,13 @@ void MixoraApplication::initialise (const juce::String&)
     if (hidSystem == nullptr)
         hidSystem = std::make_unique<platform::hid::LinuxHidSystem>();
     engine = std::make_unique<MixoraEngine> (*hidSystem, *settings, isSuspended, appUpdater.get(), firmwareData.get());
+    {
+        auto& registry = engine->getHidDevices();
+        engine->setSourceLists ([&registry] { return InputSources::listAvailableSources (registry, false); },
+                                [&registry] (const ChannelUID& source, std::uint16_t productId) {
+                                    return InputSources::getSourceDisplayName (registry, source, productId);
+                                });
+    }
 
     trace ("initialise: tray icon");
     trayIcon = std::make_unique<TrayIcon> (getApplicationName(), quitHandler.get());

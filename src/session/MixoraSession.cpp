@@ -79,6 +79,7 @@ void MixoraSession::AudioDeviceChannel::reset()
     Channel::reset();
     connected.set (false);
     waitingForDevice.set (false);
+    alert.set (false);
     product.set (0);
     fwVersion.set ({});
     sn.set ({});

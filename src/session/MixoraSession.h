@@ -131,6 +131,7 @@ public:
         LocalProperty<int> headphoneIndex { -1 };         // headphone mix 0 to 3 the device plays; -1 none
         LocalProperty<bool> updateAvailable { false };    // needs a firmware update: not bound, muted
         LocalProperty<bool> consoleInputFlag { false };
+        LocalProperty<bool> alert { false };              // the strip shows its alert badge and a red fader thumb
 
         /** The connections of the present binding; replaced by each binding. */
         std::vector<sigslot::scoped_connection> bindings;
@@ -205,6 +206,9 @@ public:
     /** The file writeSessionFile replaces. The owner sets it once the file has been read, so that no
         save can come before the load. */
     void setSessionFile (juce::File file);
+
+    /** The device facts the session works from; the views ask it the same questions. */
+    SessionDeviceAccess& getDeviceAccess() noexcept { return devices; }
 
     /** True when no device channel and no virtual channel holds a source. */
     bool hasNoChannels() const;

@@ -194,13 +194,14 @@ class Picture:
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
 
-    def bounds_of(self, colour):
-        """Bounding box (x, y, w, h) of the pixels of one colour, scanning rows and columns."""
+    def bounds_of(self, colour, probe_row="middle"):
+        """Bounding box (x, y, w, h) of the pixels of one colour, scanning rows and then the columns of
+        one row: the middle one, or with probe_row "top" the first row of that colour."""
         rows = [y for y in range(0, self.height) if any(self.at(x, y) == colour for x in range(0, self.width, 4))]
         if not rows:
             return None
         y0, y1 = rows[0], rows[-1]
-        mid = (y0 + y1) // 2
+        mid = y0 if probe_row == "top" else (y0 + y1) // 2
         cols = [x for x in range(self.width) if self.at(x, mid) == colour]
         x0, x1 = cols[0], cols[-1]
         return x0, y0, x1 - x0 + 1, y1 - y0 + 1
@@ -356,16 +357,20 @@ def scenario_startup(x, program, home, out, **_):
     window = main_window(x, p)
     check(wait_for(lambda: p.saw("trace: initialise: done"), 60), "start-up never finished")
 
-    # The window paints a moment after the start-up ends; a loaded machine takes its time.
+    # The window paints a moment after the start-up ends; a loaded machine takes its time. The bands
+    # above and below the page keep the main component's own fill.
     def painted():
         shot = x.screenshot(os.path.join(out, "startup.png"))
-        found = shot.bounds_of(CONTENT_COLOUR)
+        found = shot.bounds_of(CONTENT_COLOUR, probe_row="top")
         return shot if found is not None and found[2:] == (1200, 595) else None
 
     picture = wait_for(painted, 30, step=0.3) or x.screenshot(os.path.join(out, "startup.png"))
-    content = picture.bounds_of(CONTENT_COLOUR)
+    content = picture.bounds_of(CONTENT_COLOUR, probe_row="top")
     check(content is not None, "no main component on screen")
     check(content[2:] == (1200, 595), "content is %dx%d, not 1200x595" % content[2:])
+    # Between the bands, the live page: black where the strip row leaves its margin.
+    body = picture.at(content[0] + 4, content[1] + 76 + 100)
+    check(all(c <= 8 for c in body), "the page area is #%02x%02x%02x, not the live page's black" % body)
     title_colour = picture.at(content[0] + 8, content[1] - 10)
     # The window's background is transparent, so the X server holds its pixels with an alpha channel;
     # the capture of the root window without a compositor darkens them by a few steps.
@@ -533,10 +538,11 @@ def scenario_manifests(x, program, home, out, **_):
               "the update prompt is a window of its own")
 
         # The main component is dimmed to half its brightness around the prompt (its content is
-        # 1200 x 595, the prompt's box centred in it).
+        # 1200 x 595, the prompt's box centred in it); the points lie in the bands above and below the
+        # page, which keep the component's own fill.
         content_left, content_top = box[0] - (1200 - PROMPT_SIZE[0]) // 2, box[1] - (595 - PROMPT_SIZE[1]) // 2
         picture = x.screenshot(path)
-        for dx, dy in ((40, 300), (1100, 300), (600, 60), (600, 560)):
+        for dx, dy in ((40, 30), (1100, 30), (600, 60), (600, 560)):
             pixel = picture.at(content_left + dx, content_top + dy)
             check(near(pixel, (0x0F, 0x0F, 0x0F), 3), "at (%d, %d) the main component is #%02x%02x%02x, not dimmed" % ((dx, dy) + pixel))
         check(near(picture.at(box[0] + 28 + 95, box[1] + 102 + 3), OUTLINE_COLOUR, 8), "no Quit & Download outline")

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -521,4 +523,27 @@ TEST_F (MixoraEngineTest, WithoutAPadsFileTheBuiltInSoundsFillTheFirstEightPads)
         check.waitForProcessToFinish (20000);
         EXPECT_EQ (check.getExitCode(), 0u);
     }
+}
+
+TEST_F (MixoraEngineTest, TheSessionNamesAndFindsSourcesThroughTheListsTheOwnerHandsIt)
+{
+    makeEngine (false);
+    const ChannelUID microphone { { 0x42, 25 }, 1 };
+    std::vector<std::uint16_t> askedProducts;
+    engine->setSourceLists ([&] { return std::vector<ChannelUID> { microphone }; },
+                            [&] (const ChannelUID& source, std::uint16_t productId) {
+                                askedProducts.push_back (productId);
+                                return source == microphone ? juce::String ("DESK MIC") : juce::String();
+                            });
+
+    auto& session = engine->getSession();
+    for (const auto& c : session.deviceChannels)
+        session.removeChannel (c.uid.get());
+    session.createDefaultSession();
+
+    const auto named = std::find_if (session.deviceChannels.begin(), session.deviceChannels.end(),
+                                     [&] (const auto& c) { return c.uid.get() == microphone; });
+    ASSERT_NE (named, session.deviceChannels.end()) << "the default session took the offered source";
+    EXPECT_EQ (named->name.get(), "DESK MIC");
+    EXPECT_FALSE (askedProducts.empty());
 }

@@ -626,3 +626,10 @@ void MixoraEngine::rebuildAudioSetup()
     aggregateDevice->rebuildDeviceSet (settings.outputDevice.get());
     updateRecorderTracks();
 }
+
+void MixoraEngine::setSourceLists (std::function<std::vector<ChannelUID>()> sourceList,
+                                   std::function<juce::String (const ChannelUID&, std::uint16_t)> sourceName)
+{
+    sessionDevices->sourceList = std::move (sourceList);
+    sessionDevices->sourceName = std::move (sourceName);
+}

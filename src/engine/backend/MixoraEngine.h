@@ -37,6 +37,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** Owns the whole back end, builds it in a fixed order and hands out references to its services:
     the device registry and session, the recorder, players and pad engines, the mixer and its
@@ -113,6 +114,11 @@ public:
     void updateRecorderTracks();
     /** The recorder's extension from the "Compression" setting. */
     void updateRecordingFormat();
+
+    /** Where the session finds the sources it offers and the names of new channels: the shell's
+        source lists, which sit above the engine. Set once, right after construction. */
+    void setSourceLists (std::function<std::vector<ChannelUID>()> sourceList,
+                         std::function<juce::String (const ChannelUID&, std::uint16_t)> sourceName);
 
     HidDevices& getHidDevices() noexcept { return *hidDevices; }
     AudioIODevices& getAudioIODevices() noexcept { return *audioIODevices; }

@@ -2,12 +2,27 @@
 
 #include <platform/desktop/TransientWindow.h>
 
+#include <engine/backend/MixoraEngine.h>
+
 #include <cstdint>
 
-MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler, CoheraAppUpdater* appUpdater)
-    : quitPromptWindow (settings, quitHandler), settingsWindow (settings, restartRequest)
+MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& settings, MixoraKeyListener&, LocalProperty<bool>&,
+                              Signal& restartRequest, Signal& deleteRecordingRequested, QuitHandler& quitHandler)
+    : quitPromptWindow (&settings, &quitHandler), settingsWindow (&settings, &restartRequest)
 {
+    detailsOverlay = std::make_unique<ShowDetailsOverlay> (engine.getSession(), engine.getMixer(), engine.usbHostOnUsb2, engine.usbHostOnUsb2Is74);
+    body = std::make_unique<Body> (engine.getMixer(), engine.getHidDevices(), engine.getSession(), engine.getSmartPads(),
+                                   engine.getPodcastsContent(), engine.getFilePlayer(), engine.getRecorder(), engine.getExporter(),
+                                   engine.getSoundPadAssigner(), engine.getAudioIODevices(), engine.getFormatManager(), engine.uiMode,
+                                   nextMarkerPosition, previousMarkerPosition, deleteRecordingRequested, *detailsOverlay, mainMenuSelected,
+                                   engine.usbHostOnUsb2, engine.usbHostOnUsb2Is74);
+    setOpaque (true);
+    setComponentID ("MainComponent");
+    addAndMakeVisible (*body);
+    addChildComponent (*detailsOverlay);
     setSize (defaultWidth, defaultHeight);
+
+    auto* appUpdater = engine.getAppUpdater();
 
     if (appUpdater != nullptr)
     {
@@ -15,7 +30,7 @@ MainComponent::MainComponent (ApplicationSettings* settings, Signal* restartRequ
         addChildComponent (*updatePromptWindow);
     }
 
-    connections.emplace_back (quitHandler->quitPromptRequested.connect ([this] { quitPromptWindow.isShown.set (true); }));
+    connections.emplace_back (quitHandler.quitPromptRequested.connect ([this] { quitPromptWindow.isShown.set (true); }));
     connections.emplace_back (quitPromptWindow.isShown.changed.connect ([this] (bool on) {
         if (on)
             markPromptAsTheMainWindows();
@@ -50,5 +65,14 @@ void MainComponent::markPromptAsTheMainWindows()
 
 void MainComponent::paint (juce::Graphics& g)
 {
+    // The bands above and below the page area.
     g.fillAll (juce::Colour (0xff1e1e1e));
+}
+
+void MainComponent::resized()
+{
+    const int w = getWidth();
+    const int h = juce::jmax (0, getHeight() - topBarHeight - bottomBarHeight);
+    body->setBounds (0, topBarHeight, w, h);
+    detailsOverlay->setBounds (0, topBarHeight, w, h);
 }

@@ -1,15 +1,23 @@
 #pragma once
 
+#include "Body.h"
+#include "MainMenuOption.h"
+
 #include <ui/assignment/SessionEditWindow.h>
 #include <ui/settings/SettingsWindow.h>
+#include <ui/settings/ShowDetailsOverlay.h>
 
 #include <app/shell/AboutBox.h>
+#include <app/shell/MixoraKeyListener.h>
 #include <app/shell/QuitHandler.h>
 #include <app/shell/QuitPromptWindow.h>
 #include <firmware/window/CoheraUpdatePromptWindow.h>
 
-/** The main window's content. It owns the windows that open from it: channel assignment, the update
-    prompt, the quit prompt (shown when the quit handler asks for it) and the about box. */
+class MixoraEngine;
+
+/** The main window's content: the page area between the top and bottom bands, and the windows that
+    open from it: channel assignment, the update prompt, the quit prompt (shown when the quit handler
+    asks for it) and the about box. */
 class MainComponent : public juce::Component
 {
 public:
@@ -18,20 +26,34 @@ public:
     static constexpr int defaultWidth = 1200;
     static constexpr int defaultHeight = 595;
 
-    /** appUpdater: the engine's application updater, for the update prompt; null for none. */
-    MainComponent (ApplicationSettings* settings, Signal* restartRequest, QuitHandler* quitHandler, CoheraAppUpdater* appUpdater = nullptr);
+    using MenuSignal = sigslot::signal_base<sigslot::detail::null_mutex, MainMenuOption>;
+
+    static constexpr int topBarHeight = 76;
+    static constexpr int bottomBarHeight = 76;
+
+    /** Everything referred to must outlive the component. windowIsActive: the main window's. The
+        update prompt offers the engine's application updater, if it has one. */
+    MainComponent (MixoraEngine& engine, ApplicationSettings& settings, MixoraKeyListener& keyListener, LocalProperty<bool>& windowIsActive,
+                   Signal& restartRequest, Signal& deleteRecordingRequested, QuitHandler& quitHandler);
     ~MainComponent() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
     /** Offers the application update over the whole component; nothing without an updater. */
     void showUpdatePrompt();
+
+    MenuSignal mainMenuSelected;                                 // the menu, the bars and the strips ask for a window
+    LocalProperty<juce::int64> nextMarkerPosition { -1 };        // the recording marker after the play head, -1 none
+    LocalProperty<juce::int64> previousMarkerPosition { -1 };    // the one before it, -1 none
 
     SessionEditWindow sessionEditWindow;
     std::unique_ptr<CoheraUpdatePromptWindow> updatePromptWindow;   // a hidden child; none without an updater
     QuitPromptWindow quitPromptWindow;
     AboutBox aboutBox;
     SettingsWindow settingsWindow;
+    std::unique_ptr<ShowDetailsOverlay> detailsOverlay;   // a hidden child
+    std::unique_ptr<Body> body;
 
 private:
     /** Marks the quit prompt's window as the main window's own, so it opens above it. */

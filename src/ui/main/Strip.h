@@ -54,6 +54,9 @@ public:
         may have the strip deleted before it returns. */
     virtual void removeFromSession();
 
+    /** 0-6 device channels, 7-12 virtual channels, 16 the sounds channel. */
+    int getChannelType() const noexcept { return channelType; }
+
     /** Hands the channel button a new picture. */
     void setIcon (std::unique_ptr<juce::Drawable> icon);
 

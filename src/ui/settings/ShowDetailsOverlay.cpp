@@ -1,0 +1,8 @@
+#include "ShowDetailsOverlay.h"
+
+ShowDetailsOverlay::ShowDetailsOverlay (MixoraSession&, Mixer&, LocalProperty<int>&, LocalProperty<bool>&)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void ShowDetailsOverlay::refreshMeters() {}

@@ -206,6 +206,7 @@ TEST_F (ConsoleUpdate, TheArchiveAndItsDigestGoOntoTheConsolesVolumeAndItInstall
 {
     useService (consoleArchive());
     auto& c = plug();
+    c.volumeRoot().getChildFile ("archive.md5").replaceWithText ("an older digest, replaced\n");
     begin (c.getDeviceId());
     ASSERT_TRUE (fetch());
     ASSERT_EQ (ready, 1);
@@ -334,6 +335,22 @@ TEST_F (ConsoleUpdate, AnIdThatIsNotTheWholeSerialTouchesNoDrive)
         EXPECT_EQ (fixture.media ("OTHER").getNumberOfChildFiles (juce::File::findFiles), 1);
         fixture.removeMount ("DRAVEL");
     }
+}
+
+TEST_F (ConsoleUpdate, AFailedDigestCopySkipsTheArchiveAndFails)
+{
+    useService (consoleArchive());
+    auto& c = plug();
+    // Where the digest goes a folder stands, which no copy can replace.
+    c.volumeRoot().getChildFile ("archive.md5").createDirectory();
+    begin (c.getDeviceId());
+    ASSERT_TRUE (fetch());
+    run();
+
+    EXPECT_EQ (outcomes, std::vector<State> { State::Failed });
+    EXPECT_EQ (c.getCommands(), "VM");
+    EXPECT_FALSE (c.volumeRoot().getChildFile ("archive.tar.gz").exists());
+    EXPECT_EQ (c.getEjects(), 0);
 }
 
 TEST_F (ConsoleUpdate, VolumeIdsMatchOnlyTheWholeSerial)

@@ -1,6 +1,8 @@
 #include "GenericFirmwareUpdater.h"
 
 #include "DefaultFirmwareUpdater.h"
+#include "Dravel2FirmwareUpdater.h"
+#include "OtaFirmwareUpdater.h"
 
 #include <hid/HidDevices.h>
 #include <platform/volumes/LinuxVolumeSystem.h>
@@ -92,12 +94,14 @@ std::unique_ptr<FirmwareUpdater> GenericFirmwareUpdater::makeModelUpdater (Model
     {
         case ModelUpdaterType::wired:
             return std::make_unique<DefaultFirmwareUpdater> (registry, *worker, firmwareData, clock);
+        case ModelUpdaterType::ota:
+            return std::make_unique<OtaFirmwareUpdater> (registry, *worker, firmwareData, clock);
+        case ModelUpdaterType::dravel2:
+            return std::make_unique<Dravel2FirmwareUpdater> (registry, *worker, firmwareData, volumes, clock);
 
         // The other families' updaters are not built yet: their devices get none, and start fails.
         case ModelUpdaterType::quibrel:
         case ModelUpdaterType::penrik2:
-        case ModelUpdaterType::ota:
-        case ModelUpdaterType::dravel2:
         case ModelUpdaterType::betrin:
         case ModelUpdaterType::kestal:
         case ModelUpdaterType::penrik3:

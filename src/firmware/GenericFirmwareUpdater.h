@@ -101,7 +101,7 @@ private:
 
     HidDevices& registry;
     std::unique_ptr<platform::VolumeSystem> ownVolumes;   // the machine's, when none is given
-    [[maybe_unused]] platform::VolumeSystem& volumes;     // for the consoles' updater
+    platform::VolumeSystem& volumes;     // for the consoles' updater
     platform::clock::Clock* const clock;
     std::unique_ptr<juce::TimeSliceThread> worker;
     std::unique_ptr<FirmwareUpdater> modelUpdater;

@@ -107,8 +107,8 @@ TEST_F (GenericUpdater, EachDeviceGetsItsFamilysUpdaterOrNone)
         { "the second vendor's 61", second, 61, Type::quibrel, false },
         { "the maker's 99", maker, 99, Type::quibrel, false },
         { "a Penrik 2 kit", maker, 45, Type::penrik2, false },
-        { "the OTA microphone", maker, 35, Type::ota, false },
-        { "a console", maker, 85, Type::dravel2, false },
+        { "the OTA microphone", maker, 35, Type::ota, true },
+        { "a console", maker, 85, Type::dravel2, true },
         { "a Betrin kit", maker, 68, Type::betrin, false },
         { "a Kestal kit", maker, 88, Type::kestal, false },
         { "a Penrik 3 kit", maker, 95, Type::penrik3, false },
@@ -123,7 +123,7 @@ TEST_F (GenericUpdater, EachDeviceGetsItsFamilysUpdaterOrNone)
 
         const int id = plug (c.productId, c.vendorId, c.label);
         generic.deviceId.set (id);
-        EXPECT_EQ (dynamic_cast<DefaultFirmwareUpdater*> (generic.getModelUpdater()) != nullptr, c.madeNow);
+        EXPECT_EQ (dynamic_cast<DefaultFirmwareUpdater*> (generic.getModelUpdater()) != nullptr, c.madeNow && c.type == Type::wired);
         EXPECT_EQ (generic.getModelUpdater() != nullptr, c.madeNow);
 
         if (! c.madeNow)

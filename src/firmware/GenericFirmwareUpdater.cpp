@@ -1,6 +1,7 @@
 #include "GenericFirmwareUpdater.h"
 
 #include "DefaultFirmwareUpdater.h"
+#include "NolvarFirmwareUpdater.h"
 
 #include <hid/HidDevices.h>
 #include <platform/volumes/LinuxVolumeSystem.h>
@@ -92,6 +93,8 @@ std::unique_ptr<FirmwareUpdater> GenericFirmwareUpdater::makeModelUpdater (Model
     {
         case ModelUpdaterType::wired:
             return std::make_unique<DefaultFirmwareUpdater> (registry, *worker, firmwareData, clock);
+        case ModelUpdaterType::nolvar:
+            return std::make_unique<NolvarFirmwareUpdater> (registry, *worker, firmwareData, clock);
 
         // The other families' updaters are not built yet: their devices get none, and start fails.
         case ModelUpdaterType::quibrel:
@@ -101,7 +104,6 @@ std::unique_ptr<FirmwareUpdater> GenericFirmwareUpdater::makeModelUpdater (Model
         case ModelUpdaterType::betrin:
         case ModelUpdaterType::kestal:
         case ModelUpdaterType::penrik3:
-        case ModelUpdaterType::nolvar:
         case ModelUpdaterType::jastelII:
         case ModelUpdaterType::none:
             break;

@@ -11,9 +11,6 @@
 
 namespace
 {
-constexpr std::uint8_t acknowledged = 0x41; // 'A'
-constexpr std::uint8_t controlReportId = 1;
-
 FirmwareVersion versionOf (const HidDeviceInfo& device)
 {
     return { device.firmwareVersion[0], device.firmwareVersion[1], device.firmwareVersion[2] };

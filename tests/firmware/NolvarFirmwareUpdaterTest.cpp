@@ -4,6 +4,7 @@
 
 #include "FixtureFirmwareImages.h"
 
+#include <firmware/GenericFirmwareUpdater.h>
 #include <firmware/NolvarFirmwareUpdater.h>
 
 #include <support/FirmwareServiceScope.h>
@@ -529,4 +530,38 @@ TEST (NolvarReplies, VersionWordsAndBlockAnswers)
     EXPECT_EQ (Updater::readBlockAnswer (accepted, 7).kind, Updater::BlockAnswer::other);
     const std::uint8_t ended[] = { 'S', 'D', 0, 0, 0, 0, 0, 0 };
     EXPECT_EQ (Updater::readBlockAnswer (ended, sizeof ended).status, 'D');
+}
+
+//==============================================================================
+// A whole update as the program runs it: the generic updater's own worker thread, the registry
+// scanning on the message loop, and the posted changes arriving there.
+TEST (NolvarUpdateRun, AKitIsUpdatedOnTheUpdatersWorker)
+{
+    testsupport::FixtureFirmwareImagesScope images;
+    testsupport::ScriptedHidRig rig;
+    testsupport::SteppedClock clock;
+    FirmwareDataOTA source { false, "", "", "", false, false, &clock, false };
+    ScriptedNolvarKit kit (rig.system(), kitConfig (106, current, older));
+    rig.registry().rescan();
+
+    GenericFirmwareUpdater generic (rig.registry(), &source, nullptr, &clock);
+    std::vector<State> outcomes;
+    std::vector<juce::String> messages;
+    generic.finished.connect ([&] (State s) { outcomes.push_back (s); });
+    generic.message.changed.connect ([&] (const juce::String& m) { messages.push_back (m); });
+
+    generic.deviceId.set (kit.getDeviceId());
+    ASSERT_NE (dynamic_cast<NolvarFirmwareUpdater*> (generic.getModelUpdater()), nullptr);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil (
+        [&] {
+            kit.service();
+            return ! outcomes.empty();
+        },
+        60000));
+
+    EXPECT_EQ (outcomes, std::vector<State> { State::Succeeded });
+    EXPECT_EQ (generic.deviceId.get(), -1);
+    EXPECT_EQ (messages, (std::vector<juce::String> { "TX2", "RX" }));
+    EXPECT_TRUE (holds (kit.getImage (Updater::transmitter2), builtInEntry (106, "nolvar_tx")));
+    EXPECT_TRUE (holds (kit.getImage (Updater::receiver), builtInEntry (106, "nolvar_rx")));
 }

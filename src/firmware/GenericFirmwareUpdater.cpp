@@ -3,6 +3,7 @@
 #include "DefaultFirmwareUpdater.h"
 #include "Dravel2FirmwareUpdater.h"
 #include "OtaFirmwareUpdater.h"
+#include "NolvarFirmwareUpdater.h"
 
 #include <hid/HidDevices.h>
 #include <platform/volumes/LinuxVolumeSystem.h>
@@ -98,6 +99,8 @@ std::unique_ptr<FirmwareUpdater> GenericFirmwareUpdater::makeModelUpdater (Model
             return std::make_unique<OtaFirmwareUpdater> (registry, *worker, firmwareData, clock);
         case ModelUpdaterType::dravel2:
             return std::make_unique<Dravel2FirmwareUpdater> (registry, *worker, firmwareData, volumes, clock);
+        case ModelUpdaterType::nolvar:
+            return std::make_unique<NolvarFirmwareUpdater> (registry, *worker, firmwareData, clock);
 
         // The other families' updaters are not built yet: their devices get none, and start fails.
         case ModelUpdaterType::quibrel:
@@ -105,7 +108,6 @@ std::unique_ptr<FirmwareUpdater> GenericFirmwareUpdater::makeModelUpdater (Model
         case ModelUpdaterType::betrin:
         case ModelUpdaterType::kestal:
         case ModelUpdaterType::penrik3:
-        case ModelUpdaterType::nolvar:
         case ModelUpdaterType::jastelII:
         case ModelUpdaterType::none:
             break;

@@ -3,6 +3,7 @@
 // never stepped: a model waits for its firmware and does nothing by itself unless a test says so.
 
 #include <firmware/DefaultFirmwareUpdater.h>
+#include <firmware/NolvarFirmwareUpdater.h>
 #include <firmware/GenericFirmwareUpdater.h>
 #include <sync/SupportedUsbDevice.h>
 
@@ -112,7 +113,7 @@ TEST_F (GenericUpdater, EachDeviceGetsItsFamilysUpdaterOrNone)
         { "a Betrin kit", maker, 68, Type::betrin, false },
         { "a Kestal kit", maker, 88, Type::kestal, false },
         { "a Penrik 3 kit", maker, 95, Type::penrik3, false },
-        { "a Nolvar kit", maker, 106, Type::nolvar, false },
+        { "a Nolvar kit", maker, 106, Type::nolvar, true },
         { "a Jastel II kit", maker, 112, Type::jastelII, false },
     };
 
@@ -124,6 +125,7 @@ TEST_F (GenericUpdater, EachDeviceGetsItsFamilysUpdaterOrNone)
         const int id = plug (c.productId, c.vendorId, c.label);
         generic.deviceId.set (id);
         EXPECT_EQ (dynamic_cast<DefaultFirmwareUpdater*> (generic.getModelUpdater()) != nullptr, c.madeNow && c.type == Type::wired);
+        EXPECT_EQ (dynamic_cast<NolvarFirmwareUpdater*> (generic.getModelUpdater()) != nullptr, c.type == Type::nolvar);
         EXPECT_EQ (generic.getModelUpdater() != nullptr, c.madeNow);
 
         if (! c.madeNow)

@@ -3,7 +3,8 @@
 
 Raw images start with a vector table a microcontroller could boot from (initial stack pointer in RAM,
 Thumb reset address in flash) followed by bytes derived from the file name, so that two images of the
-same size differ. A ZIP holds one stored entry and is padded to its exact size through that entry.
+same size differ. A ZIP holds one stored entry and is padded to its exact size through that entry; a kit ZIP holds
+one entry per board and a padding entry.
 Writes each file only when its bytes change, and versions.txt beside them.
 
 Usage: make_firmware_images.py TABLE OUTPUT_DIR
@@ -49,6 +50,32 @@ def zip_archive(name, size):
     return data
 
 
+# The kit archives: one entry per board (board name, image version, build hash, build number), each
+# image a multiple of 512 bytes and not all of them whole 1536- or 2016-byte blocks, then a text
+# entry that pads the archive to its exact size.
+KIT_BOARDS = [("nolvar_tx", 7 * 512), ("nolvar_rx", 10 * 512), ("nolvar_crx", 9 * 512), ("nolvar_camrx", 13 * 512)]
+
+
+def kit_archive(name, size, version):
+    def info(entry_name):
+        entry = zipfile.ZipInfo(entry_name, date_time=(2020, 1, 1, 0, 0, 0))
+        entry.compress_type = zipfile.ZIP_STORED
+        return entry
+
+    def build(padding):
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w") as archive:
+            for board, length in KIT_BOARDS:
+                archive.writestr(info(f"{board}_{version}_3f9c2a1_{length // 512}.bin"), pattern(f"{name}:{board}", length))
+            archive.writestr(info("notes.txt"), bytes(padding))
+        return buffer.getvalue()
+
+    data = build(size - len(build(0)))
+    if len(data) != size:
+        raise SystemExit(f"{name}: made {len(data)} bytes, wanted {size}")
+    return data
+
+
 def write_if_changed(path, data):
     if os.path.exists(path):
         with open(path, "rb") as f:
@@ -67,7 +94,12 @@ def main(table, output):
             if not fields:
                 continue
             name, form, size, version = fields[0], fields[1], int(fields[2]), fields[3]
-            data = raw_image(name, size) if form == "raw" else zip_archive(name, size)
+            if form == "raw":
+                data = raw_image(name, size)
+            elif form == "kit":
+                data = kit_archive(name, size, version)
+            else:
+                data = zip_archive(name, size)
             write_if_changed(os.path.join(output, name), data)
             if version != "-":
                 versions.append(f"{name} {version}\n")

@@ -47,19 +47,14 @@ DefaultFirmwareUpdater::DefaultFirmwareUpdater (HidDevices& hid, juce::TimeSlice
     deviceId.changed.connect (&DefaultFirmwareUpdater::onDeviceIdChanged, this);
     paused.changed.connect (&DefaultFirmwareUpdater::onPausedChanged, this);
 
-    if (firmwareData != nullptr)
-    {
-        downloadStartedConnection = firmwareData->downloadStarted.connect (&DefaultFirmwareUpdater::onDownloadStarted, this);
-        downloadNotNeededConnection = firmwareData->downloadNotNeeded.connect ([this] { stateChanged (displayStateOf (step.load())); });
-    }
+    followDownloads ([this] { onDownloadStarted(); }, [this] { stateChanged (displayStateOf (step.load())); });
 
     onDeviceIdChanged (deviceId.get());
 }
 
 DefaultFirmwareUpdater::~DefaultFirmwareUpdater()
 {
-    downloadNotNeededConnection.disconnect();
-    downloadStartedConnection.disconnect();
+    stopFollowingDownloads();
     deviceAddedConnection.disconnect();
 
     // Waits for a step that runs now: nothing below is touched by the worker afterwards.

@@ -161,7 +161,7 @@ private:
     std::uint16_t blockLength = 0;
     bool secondImageSent = false;                 // in this update; a second round fails it
 
-    sigslot::scoped_connection deviceAddedConnection, downloadStartedConnection, downloadNotNeededConnection;
+    sigslot::scoped_connection deviceAddedConnection;
 
     JUCE_DECLARE_NON_COPYABLE (DefaultFirmwareUpdater)
 };

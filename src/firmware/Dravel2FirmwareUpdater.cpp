@@ -29,19 +29,14 @@ Dravel2FirmwareUpdater::Dravel2FirmwareUpdater (HidDevices& hid, juce::TimeSlice
     deviceId.changed.connect (&Dravel2FirmwareUpdater::onDeviceIdChanged, this);
     paused.changed.connect (&Dravel2FirmwareUpdater::onPausedChanged, this);
 
-    if (firmwareData != nullptr)
-    {
-        downloadStartedConnection = firmwareData->downloadStarted.connect (&Dravel2FirmwareUpdater::onDownloadStarted, this);
-        downloadNotNeededConnection = firmwareData->downloadNotNeeded.connect ([this] { stateChanged (displayStateOf (step.load())); });
-    }
+    followDownloads ([this] { onDownloadStarted(); }, [this] { stateChanged (displayStateOf (step.load())); });
 
     onDeviceIdChanged (deviceId.get());
 }
 
 Dravel2FirmwareUpdater::~Dravel2FirmwareUpdater()
 {
-    downloadNotNeededConnection.disconnect();
-    downloadStartedConnection.disconnect();
+    stopFollowingDownloads();
     deviceAddedConnection.disconnect();
 
     // Waits for a step that runs now: nothing below is touched by the worker afterwards.

@@ -157,7 +157,7 @@ private:
     std::uint32_t installStart = 0;
     std::array<std::uint8_t, commandBytes> reply {};
 
-    sigslot::scoped_connection deviceAddedConnection, downloadStartedConnection, downloadNotNeededConnection;
+    sigslot::scoped_connection deviceAddedConnection;
 
     JUCE_DECLARE_NON_COPYABLE (Dravel2FirmwareUpdater)
 };

@@ -41,19 +41,14 @@ NolvarFirmwareUpdater::NolvarFirmwareUpdater (HidDevices& hid, juce::TimeSliceTh
     deviceId.changed.connect (&NolvarFirmwareUpdater::onDeviceIdChanged, this);
     paused.changed.connect (&NolvarFirmwareUpdater::onPausedChanged, this);
 
-    if (firmwareData != nullptr)
-    {
-        downloadStartedConnection = firmwareData->downloadStarted.connect (&NolvarFirmwareUpdater::onDownloadStarted, this);
-        downloadNotNeededConnection = firmwareData->downloadNotNeeded.connect ([this] { stateChanged (displayStateOf (step.load())); });
-    }
+    followDownloads ([this] { onDownloadStarted(); }, [this] { stateChanged (displayStateOf (step.load())); });
 
     onDeviceIdChanged (deviceId.get());
 }
 
 NolvarFirmwareUpdater::~NolvarFirmwareUpdater()
 {
-    downloadNotNeededConnection.disconnect();
-    downloadStartedConnection.disconnect();
+    stopFollowingDownloads();
 
     // Waits for a step that runs now: nothing below is touched by the worker afterwards.
     worker.removeTimeSliceClient (this);

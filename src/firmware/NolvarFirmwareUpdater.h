@@ -185,7 +185,6 @@ private:
     juce::MemoryBlock image;                     // the current target's image
     double sentProgress = 0.0;                   // the progress the worker posted last
 
-    sigslot::scoped_connection downloadStartedConnection, downloadNotNeededConnection;
 
     JUCE_DECLARE_NON_COPYABLE (NolvarFirmwareUpdater)
 };

@@ -31,19 +31,14 @@ OtaFirmwareUpdater::OtaFirmwareUpdater (HidDevices& hid, juce::TimeSliceThread& 
 
     deviceId.changed.connect (&OtaFirmwareUpdater::onDeviceIdChanged, this);
 
-    if (firmwareData != nullptr)
-    {
-        downloadStartedConnection = firmwareData->downloadStarted.connect (&OtaFirmwareUpdater::onDownloadStarted, this);
-        downloadNotNeededConnection = firmwareData->downloadNotNeeded.connect ([this] { stateChanged (displayStateOf (step.load())); });
-    }
+    followDownloads ([this] { onDownloadStarted(); }, [this] { stateChanged (displayStateOf (step.load())); });
 
     onDeviceIdChanged (deviceId.get());
 }
 
 OtaFirmwareUpdater::~OtaFirmwareUpdater()
 {
-    downloadNotNeededConnection.disconnect();
-    downloadStartedConnection.disconnect();
+    stopFollowingDownloads();
 
     // Waits for a step that runs now: nothing below is touched by the worker afterwards.
     worker.removeTimeSliceClient (this);

@@ -131,7 +131,6 @@ private:
     std::array<std::uint8_t, acknowledgementBytes> acknowledgement {};
     int retries = 0;
 
-    sigslot::scoped_connection downloadStartedConnection, downloadNotNeededConnection;
 
     JUCE_DECLARE_NON_COPYABLE (OtaFirmwareUpdater)
 };

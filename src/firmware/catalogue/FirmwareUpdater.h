@@ -79,8 +79,28 @@ protected:
         });
     }
 
+    /** Follows the firmware source's downloads, when there is a source: started runs on its
+        downloadStarted, notNeeded on its downloadNotNeeded, until stopFollowingDownloads. Message thread. */
+    template <typename Started, typename NotNeeded>
+    void followDownloads (Started&& started, NotNeeded&& notNeeded)
+    {
+        if (firmwareData == nullptr)
+            return;
+        downloadStartedConnection = firmwareData->downloadStarted.connect (std::forward<Started> (started));
+        downloadNotNeededConnection = firmwareData->downloadNotNeeded.connect (std::forward<NotNeeded> (notNeeded));
+    }
+
+    /** Stops following the source's downloads; a model updater calls it first in its destructor. */
+    void stopFollowingDownloads()
+    {
+        downloadNotNeededConnection.disconnect();
+        downloadStartedConnection.disconnect();
+    }
+
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (FirmwareUpdater)
+
+    sigslot::scoped_connection downloadStartedConnection, downloadNotNeededConnection;
 
     // Made on the constructing (message) thread, so that copies taken on a worker never create the
     // shared reference there.

@@ -362,7 +362,7 @@ void plainSystemStripPollAndPaint (benchmark::State& state)
 struct LivePageWorld
 {
     LivePageWorld()
-        : overlay (rig.getSession(), rig.getMixer(), rig.getEngine().usbHostOnUsb2, rig.getEngine().usbHostOnUsb2Is74)
+        : overlay (rig.getSession(), rig.getEngine().getDeviceSession(), rig.getMixer(), rig.getEngine().usbHostOnUsb2, rig.getEngine().usbHostOnUsb2Is74)
     {
         auto& session = rig.getSession();
         for (int slot = 0; slot < 7; ++slot)

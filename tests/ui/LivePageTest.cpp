@@ -20,7 +20,7 @@ struct LivePage
 {
     explicit LivePage (uitest::ViewRig& r, juce::Rectangle<int> bounds = { 0, 0, 990, 443 })
         : rig (r),
-          overlay (r.getSession(), r.getMixer(), r.getEngine().usbHostOnUsb2, r.getEngine().usbHostOnUsb2Is74),
+          overlay (r.getSession(), r.getEngine().getDeviceSession(), r.getMixer(), r.getEngine().usbHostOnUsb2, r.getEngine().usbHostOnUsb2Is74),
           page (r.getMixer(), r.getEngine().getHidDevices(), r.getSession(), r.getEngine().getSmartPads(), r.getRecorder(),
                 r.getEngine().getSoundPadAssigner(), r.getEngine().getFormatManager(), overlay, r.getEngine().getAudioIODevices(), menu,
                 r.getEngine().usbHostOnUsb2, r.getEngine().usbHostOnUsb2Is74)

@@ -10,7 +10,8 @@ MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& setting
                               Signal& restartRequest, Signal& deleteRecordingRequested, QuitHandler& quitHandler)
     : quitPromptWindow (&settings, &quitHandler), settingsWindow (&settings, &restartRequest)
 {
-    detailsOverlay = std::make_unique<ShowDetailsOverlay> (engine.getSession(), engine.getMixer(), engine.usbHostOnUsb2, engine.usbHostOnUsb2Is74);
+    detailsOverlay = std::make_unique<ShowDetailsOverlay> (engine.getSession(), engine.getDeviceSession(), engine.getMixer(), engine.usbHostOnUsb2,
+                                                           engine.usbHostOnUsb2Is74);
     body = std::make_unique<Body> (engine.getMixer(), engine.getHidDevices(), engine.getSession(), engine.getSmartPads(),
                                    engine.getPodcastsContent(), engine.getFilePlayer(), engine.getRecorder(), engine.getExporter(),
                                    engine.getSoundPadAssigner(), engine.getAudioIODevices(), engine.getFormatManager(), engine.uiMode,
@@ -74,5 +75,5 @@ void MainComponent::resized()
     const int w = getWidth();
     const int h = juce::jmax (0, getHeight() - topBarHeight - bottomBarHeight);
     body->setBounds (0, topBarHeight, w, h);
-    detailsOverlay->setBounds (0, topBarHeight, w, h);
+    detailsOverlay->setBounds (getLocalBounds());   // over the whole window, bands included
 }

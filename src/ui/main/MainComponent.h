@@ -52,7 +52,7 @@ public:
     QuitPromptWindow quitPromptWindow;
     AboutBox aboutBox;
     SettingsWindow settingsWindow;
-    std::unique_ptr<ShowDetailsOverlay> detailsOverlay;   // a hidden child
+    std::unique_ptr<ShowDetailsOverlay> detailsOverlay;   // over the whole component while a channel is shown
     std::unique_ptr<Body> body;
 
 private:

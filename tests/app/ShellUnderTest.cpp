@@ -3,12 +3,15 @@
 // as "trace: <step>", after each start-up whether firmware may come from the update service
 // ("firmware data: online" or "offline"), and, when MIXORA_TEST_PADS is set, a sound-pad channel, pad
 // bank 2 and a line for each pad press and release; with MIXORA_TEST_RESTART set, the first start-up
-// asks for a restart in place, as the preferences do.
+// asks for a restart in place, as the preferences do; with MIXORA_TEST_DETAILS set to a device channel
+// (0 to 6), each start-up opens the channel-details overlay on it, as a strip's channel button does.
 
 #include <app/ApplicationEntry.h>
+#include <app/MainWindow.h>
 #include <app/MixoraApplication.h>
 #include <engine/backend/MixoraEngine.h>
 #include <firmware/catalogue/ManifestDownload.h>
+#include <ui/main/MainComponent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +28,10 @@ int main (int argc, char* argv[])
 
     const bool pads = std::getenv ("MIXORA_TEST_PADS") != nullptr;
     const bool restart = std::getenv ("MIXORA_TEST_RESTART") != nullptr;
+    const char* details = std::getenv ("MIXORA_TEST_DETAILS");
+    const int detailsChannel = details != nullptr ? juce::String (details).getIntValue() : -1;
 
-    MixoraApplication::setStartedHook ([pads, restart, starts = 0] (MixoraApplication& app) mutable {
+    MixoraApplication::setStartedHook ([pads, restart, detailsChannel, starts = 0] (MixoraApplication& app) mutable {
         if (auto* firmware = app.getEngine()->getFirmwareData())
         {
             std::printf ("firmware data: %s\n", firmware->isOnline() ? "online" : "offline");
@@ -35,6 +40,14 @@ int main (int argc, char* argv[])
 
         if (restart && ++starts == 1)
             app.restartRequested();
+
+        if (detailsChannel >= 0 && detailsChannel <= 6)
+            if (auto* window = app.getMainWindow(); window != nullptr && window->getMainComponent() != nullptr)
+            {
+                window->getMainComponent()->detailsOverlay->channel.set (static_cast<MixerChannelTypeMixora> (detailsChannel));
+                std::printf ("details: channel %d\n", detailsChannel);
+                std::fflush (stdout);
+            }
 
         if (pads)
         {

@@ -4,7 +4,8 @@
 // ("firmware data: online" or "offline"), and, when MIXORA_TEST_PADS is set, a sound-pad channel, pad
 // bank 2 and a line for each pad press and release; with MIXORA_TEST_RESTART set, the first start-up
 // asks for a restart in place, as the preferences do; with MIXORA_TEST_DETAILS set to a device channel
-// (0 to 6), each start-up opens the channel-details overlay on it, as a strip's channel button does.
+// (0 to 6), each start-up opens the channel-details overlay on it, as a strip's channel button does,
+// and a line gives each channel the overlay then shows ("details: channel 13" once it is closed).
 
 #include <app/ApplicationEntry.h>
 #include <app/MainWindow.h>
@@ -44,9 +45,12 @@ int main (int argc, char* argv[])
         if (detailsChannel >= 0 && detailsChannel <= 6)
             if (auto* window = app.getMainWindow(); window != nullptr && window->getMainComponent() != nullptr)
             {
-                window->getMainComponent()->detailsOverlay->channel.set (static_cast<MixerChannelTypeMixora> (detailsChannel));
-                std::printf ("details: channel %d\n", detailsChannel);
-                std::fflush (stdout);
+                auto& shown = window->getMainComponent()->detailsOverlay->channel;
+                shown.changed.connect ([] (MixerChannelTypeMixora c) {
+                    std::printf ("details: channel %d\n", static_cast<int> (c));
+                    std::fflush (stdout);
+                });
+                shown.set (static_cast<MixerChannelTypeMixora> (detailsChannel));
             }
 
         if (pads)

@@ -16,9 +16,9 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import end_to_end  # noqa: E402
-from end_to_end import (CONTENT_COLOUR, SoundServer, check, click_until, loudest_level_db, main_window,  # noqa: E402
-                        make_tone, pixel_near, quit_by_close_button, start_on_server, user_files, wait_for,
-                        write_settings)
+from end_to_end import (CONTENT_COLOUR, Program, SoundServer, check, click_until, loudest_level_db,  # noqa: E402
+                        main_window, make_tone, pixel_near, quit_by_close_button, start_on_server, user_files,
+                        wait_for, write_settings)
 
 TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/convert", "/usr/bin/sox",
          "/usr/bin/pw-cli", "/usr/bin/pw-metadata", "/usr/bin/pw-dump", "/usr/bin/pw-play", "/usr/bin/pw-record"]
@@ -198,7 +198,67 @@ def scenario_live_page_music(x, program, home, out, **_):
         server.stop()
 
 
+class DetailsOverlay:
+    """The channel-details overlay over the whole main component: black at 0xe6 over it (the bands'
+    grey falls to DIMMED_BAND), the 859 x 418 panel centred, its header a gradient in its top 76 px,
+    the page buttons 42 px square at y 17 of the panel, 62 px apart and centred."""
+
+    DIMMED_BAND = (3, 3, 3)
+    PANEL = (859, 418)
+    HEADER_TOP = (0x2E, 0x2E, 0x2E)
+    HEADER_BOTTOM = (0x10, 0x10, 0x10)
+    HEADER_HEIGHT = 76
+
+    @staticmethod
+    def component(picture, colour):
+        """The main component's top left when its bands show that colour over its whole size."""
+        box = picture.bounds_of(colour, probe_row="top")
+        return box[:2] if box is not None and box[2:] == (1200, 595) else None
+
+    @classmethod
+    def panel(cls, component):
+        return (component[0] + (1200 - cls.PANEL[0]) // 2, component[1] + (595 - cls.PANEL[1]) // 2)
+
+
+def scenario_channel_details(x, program, home, out, **_):
+    """The channel details open over the whole window on the first device channel (the test build
+    writes the channel as a strip's channel button does; no device is scripted yet): the backdrop dims
+    the window, the panel's header shows its gradient's ends; a click on the panel keeps it, a click
+    on the dimmed area closes it and the bands show again."""
+    write_settings(home, {"WindowState": WINDOW_STATE, "CloseAction": 1})
+    p = Program(x, program, home, {"MIXORA_TEST_DETAILS": "0"})
+    window = main_window(x, p)
+    check(wait_for(lambda: p.saw("details: channel 0"), 10), "the overlay was not opened")
+
+    opened = os.path.join(out, "details-open.png")
+    component = wait_for(lambda: DetailsOverlay.component(x.screenshot(opened), DetailsOverlay.DIMMED_BAND), 30, step=0.3)
+    check(component, "no dimmed main component on screen: %s" % opened)
+    picture = x.screenshot(opened)
+    left, top = DetailsOverlay.panel(component)
+    check(pixel_near(picture, (left + 100, top), DetailsOverlay.HEADER_TOP, 3),
+          "the header's top is %s: %s" % (picture.at(left + 100, top), opened))
+    check(pixel_near(picture, (left + 100, top + DetailsOverlay.HEADER_HEIGHT - 1), DetailsOverlay.HEADER_BOTTOM, 4),
+          "the header's foot is %s: %s" % (picture.at(left + 100, top + DetailsOverlay.HEADER_HEIGHT - 1), opened))
+    check(pixel_near(picture, (left - 1, top + 200), BLACK, 1) and not pixel_near(picture, (left, top + 1), BLACK, 8),
+          "the panel does not start at %d, %d: %s" % (left, top, opened))
+    print("details open; screenshot %s" % opened)
+
+    # A press on the panel is the panel's; one on the dimmed band closes the overlay.
+    x.click(left + 100, top + 300)
+    check(wait_for(lambda: p.saw("details: channel 13"), 1) is False, "a click on the panel closed the overlay")
+    closed = os.path.join(out, "details-closed.png")
+    check(click_until(x, (component[0] + 20, component[1] + 20), lambda: p.saw("details: channel 13"), what="the dimmed area"),
+          "a click on the dimmed area did not close the overlay")
+    check(wait_for(lambda: DetailsOverlay.component(x.screenshot(closed), CONTENT_COLOUR) == component, 10, step=0.3),
+          "the bands do not show again after closing: %s" % closed)
+
+    check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+    check(p.wait_exit(30) == 0, "did not quit cleanly")
+    p.check_clean()
+
+
 SCENARIOS = {
+    "channel_details": scenario_channel_details,
     "live_page_music": scenario_live_page_music,
 }
 

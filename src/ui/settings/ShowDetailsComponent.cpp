@@ -34,6 +34,7 @@ ShowDetailsComponent::ShowDetailsComponent (MixoraSession& session, Session& dev
                                             LocalProperty<bool>& fixed60HzMode)
     : channel (shownChannel), closeRequested (closeSignal), attachedProductId (attachedProduct)
 {
+    setOpaque (true);
     setSize (panelWidth, panelHeight);
 
     for (int slot : pageSlots)
@@ -196,6 +197,10 @@ void ShowDetailsComponent::resized()
 
 void ShowDetailsComponent::paint (juce::Graphics& g)
 {
+    // The pages on show paint their own areas.
+    for (auto* child : getChildren())
+        if (child->isVisible() && child->isOpaque())
+            g.excludeClipRegion (child->getBounds());
     g.fillAll (juce::Colours::black);
     const auto header = static_cast<float> (juce::jmin (getHeight(), headerHeight));
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (headerTop), 0.0f, juce::Colour (headerBottom), header));

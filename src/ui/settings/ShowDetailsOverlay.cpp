@@ -95,5 +95,7 @@ void ShowDetailsOverlay::resized()
 
 void ShowDetailsOverlay::paint (juce::Graphics& g)
 {
+    // The panel paints all of its own area.
+    g.excludeClipRegion (content.getBounds());
     g.fillAll (juce::Colours::black.withAlpha (backdropAlpha));
 }

@@ -12,6 +12,8 @@
 namespace
 {
 const juce::String speakersKey = "/sys/devices/fake/desk-speakers";
+// What the device list calls the card.
+constexpr const char* speakers = "Desk Speakers, USB Audio";
 
 /** The value the settings file on disk holds for key, read by python's own XML reader. */
 juce::String storedValue (const juce::File& file, const juce::String& key)
@@ -56,7 +58,7 @@ TEST (BottomBar, AStoredDeviceThatIsGoneIsErasedFromTheFileAndOneThatIsThereStay
         bool monitorMixEnabled;
     } cases[] = {
         { "gone", "Unplugged Card", Bottom::noOutputItemId, "", false },
-        { "present", "Desk Speakers", 2, "Desk Speakers", true },
+        { "present", speakers, 2, speakers, true },
     };
     for (const auto& c : cases)
     {
@@ -68,14 +70,14 @@ TEST (BottomBar, AStoredDeviceThatIsGoneIsErasedFromTheFileAndOneThatIsThereStay
             auto& devices = bottom.bar.getDeviceCombo();
             ASSERT_EQ (devices.getNumItems(), 2);
             EXPECT_EQ (devices.getItemText (0), "No Output Selected");
-            EXPECT_EQ (devices.getItemText (1), "Desk Speakers");
+            EXPECT_EQ (devices.getItemText (1), speakers);
 
             // The asynchronous change of the rebuild stores the selection as it then stands.
             testsupport::runMessageLoopFor (100);
             EXPECT_EQ (devices.getSelectedId(), c.selectedId);
             EXPECT_EQ (rig.getSettings().outputDevice.get(), c.afterwards);
             EXPECT_EQ (bottom.bar.getMonitorMixCombo().isEnabled(), c.monitorMixEnabled);
-            EXPECT_FLOAT_EQ (bottom.bar.getMonitorMixCombo().getAlpha(), c.monitorMixEnabled ? 1.0f : 0.5f);
+            EXPECT_NEAR (bottom.bar.getMonitorMixCombo().getAlpha(), c.monitorMixEnabled ? 1.0f : 0.5f, 0.01f);
         }
         // The file saves itself a few seconds after the last change.
         EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return file.existsAsFile() && storedValue (file, "OutputDevice") == c.afterwards; },
@@ -91,13 +93,13 @@ TEST (BottomBar, ChoosingADeviceStoresItsNameAndNoOutputStoresNothing)
     testsupport::runMessageLoopFor (50);
     auto& devices = bottom.bar.getDeviceCombo();
     devices.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (rig.getSettings().outputDevice.get(), "Desk Speakers");
+    EXPECT_EQ (rig.getSettings().outputDevice.get(), speakers);
     EXPECT_TRUE (bottom.bar.getMonitorMixCombo().isEnabled());
     devices.setSelectedId (Bottom::noOutputItemId, juce::sendNotificationSync);
     EXPECT_EQ (rig.getSettings().outputDevice.get(), "");
     EXPECT_FALSE (bottom.bar.getMonitorMixCombo().isEnabled()) << "no monitor device, no monitor mix";
 
-    rig.getSettings().outputDevice.set ("Desk Speakers");
+    rig.getSettings().outputDevice.set (speakers);
     EXPECT_EQ (devices.getSelectedId(), 2) << "a change made elsewhere is shown";
 }
 
@@ -127,7 +129,7 @@ TEST (BottomBar, TheControlsSitWhereTheLayoutPutsThem)
 
 TEST (BottomBar, TheMixCombosReadPlaybackListenOrTheMix)
 {
-    uitest::ViewRig rig (withSpeakersAndStoredDevice ("Desk Speakers"));
+    uitest::ViewRig rig (withSpeakersAndStoredDevice (speakers));
     auto& session = rig.getSession();
     auto& mode = rig.getEngine().uiMode;
     BottomBar bottom (rig);

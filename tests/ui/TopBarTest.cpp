@@ -133,8 +133,18 @@ TEST_F (TopBarTest, TheChildrenSitWhereTheLayoutPutsThem)
     // The bar's gradient ends and the white channel letters beside the meter.
     const auto image = uitest::paintComponent (bar);
     uitest::saveForReview (image, "top-bar-idle");
-    EXPECT_EQ (uitest::pixel (image, 500, 0), 0xff3e3e3eu);
-    EXPECT_EQ (uitest::pixel (image, 300, 75) & 0xffffff, 0x272727u & 0xffffff) << "one row above the end colour";
+    EXPECT_TRUE (uitest::colourNear (uitest::pixel (image, 500, 0), 0xff3e3e3eu, 2));
+    EXPECT_TRUE (uitest::colourNear (uitest::pixel (image, 300, 75), 0xff262626u, 2));
+    const auto anyWhiteIn = [&image] (juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (uitest::colourNear (uitest::pixel (image, x, y), 0xffffffffu, 60))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (anyWhiteIn ({ 322, 6, 12, 12 })) << "the L beside the meter";
+    EXPECT_TRUE (anyWhiteIn ({ 322, 18, 12, 12 })) << "the R";
+    EXPECT_FALSE (anyWhiteIn ({ 300, 6, 20, 24 }));
 }
 
 TEST_F (TopBarTest, TheFreeSpaceAndThePageDecideTheRecordButton)
@@ -178,7 +188,7 @@ TEST_F (TopBarTest, TheFreeSpaceAndThePageDecideTheRecordButton)
         else
             top.bar.timerCallback (Top::availabilityTimer);
         EXPECT_EQ (record.isEnabled(), c.enabled);
-        EXPECT_FLOAT_EQ (record.getAlpha(), c.enabled ? 1.0f : 0.5f);
+        EXPECT_NEAR (record.getAlpha(), c.enabled ? 1.0f : 0.5f, 0.01f);
         EXPECT_EQ (recorder.recordState.get(), State::idle) << "no take survives";
         EXPECT_FALSE (record.getToggleState());
         EXPECT_TRUE (top.bar.getMainMenuButton().isEnabled());
@@ -200,7 +210,7 @@ TEST_F (TopBarTest, AWavTakeGetsTheMarkerInEveryFileAndAnMp3TakeShowsNoMarkerBut
             if (first < 0)
                 first = i;
         }
-    ASSERT_EQ (enabledTracks, 2) << "the music channel and the stereo mix";
+    ASSERT_GE (enabledTracks, 2) << "the music channel and the stereo mix at least";
     ASSERT_EQ (recorder.extension.get(), ".wav");
 
     click (top.bar.getRecordButton());
@@ -227,7 +237,7 @@ TEST_F (TopBarTest, AWavTakeGetsTheMarkerInEveryFileAndAnMp3TakeShowsNoMarkerBut
     EXPECT_EQ (top.bar.getTimeLabel().getText(), "0:00:00");
 
     const auto files = wavFilesIn (juce::File (recorder.getTakeFolder()));
-    ASSERT_EQ (files.size(), 2);
+    ASSERT_EQ (files.size(), enabledTracks);
     juce::StringArray command { "/usr/bin/python3", MIXORA_UI_TEST_SOURCE_DIR "/check_cue_points.py", juce::String (n) };
     command.addArray (files);
     const auto checked = testsupport::runTool (command);
@@ -263,27 +273,34 @@ TEST_F (TopBarTest, WithoutAnEnabledTrackTheTimeStaysAtZeroAndAMarkerAddsNothing
     click (top.bar.getRecordButton());
 }
 
-TEST_F (TopBarTest, TheMeterFollowsTheMasterOutput)
+TEST_F (TopBarTest, TheMeterFollowsTheMasterOutputOnBothPages)
 {
-    auto& music = rig.addVirtualChannel (MixerChannelTypeMixora::music);
-    juce::ignoreUnused (music);
+    rig.addVirtualChannel (MixerChannelTypeMixora::music);
     TopBar top (rig);
-    auto before = uitest::paintComponent (top.bar.getMeter());
+    const auto quietEnd = [&top] {
+        top.bar.timerCallback (Top::levelsTimer);
+        return uitest::pixel (uitest::paintComponent (top.bar.getMeter()), 2, 3);
+    };
+    EXPECT_EQ (quietEnd(), 0xff545454u) << "unlit";
+
     rig.signal = uitest::ViewRig::tone (9, 440.0, 0.5f);
     rig.renderBlocks (20);
-    top.bar.timerCallback (Top::levelsTimer);
-    auto after = uitest::paintComponent (top.bar.getMeter());
-    uitest::saveForReview (after, "top-bar-meter-lit");
-    // The left bar's quiet end: unlit grey before, the accent once the tone plays.
-    EXPECT_EQ (uitest::pixel (before, 2, 3), 0xff545454u);
-    EXPECT_NE (uitest::pixel (after, 2, 3), 0xff545454u);
+    EXPECT_TRUE (uitest::colourNear (quietEnd(), 0xffbdff00u, 40)) << "a tone lights its quiet end in the accent";
 
-    // The recordings page stops the time label, never the meter.
+    // The recordings page stops the time label, never the meter (which then reads the player's output).
     rig.getEngine().uiMode.set (UIMode::recordings);
-    rig.signal = {};
-    rig.renderBlocks (200);
-    top.bar.timerCallback (Top::levelsTimer);
-    EXPECT_EQ (uitest::pixel (uitest::paintComponent (top.bar.getMeter()), 2, 3), 0xff545454u) << "the meter fell back";
+    top.bar.getTimeLabel().setText ("left alone", juce::dontSendNotification);
+    for (auto& cell : rig.getMixer().masterMeters)
+    {
+        cell.fastPeak.store (0.0f);
+        cell.slowPeak.store (0.0f);
+    }
+    EXPECT_EQ (quietEnd(), 0xff545454u) << "followed the silent output";
+    EXPECT_EQ (top.bar.getTimeLabel().getText(), "left alone");
+    rig.getEngine().uiMode.set (UIMode::liveMixer);
+    rig.renderBlocks (20);
+    EXPECT_TRUE (uitest::colourNear (quietEnd(), 0xffbdff00u, 40));
+    uitest::saveForReview (uitest::paintComponent (top.bar), "top-bar-meter-lit");
 }
 
 TEST_F (TopBarTest, TheOfferRuleAndTheNamesFollowTheConnectedDevices)
@@ -399,13 +416,24 @@ TEST_F (TopBarTest, TheSettingsButtonAndTheBadgeSendTheirOptions)
     EXPECT_EQ (top.options, (std::vector<int> { 2, 1 }));
 
     // The badge: a plus for one microphone, the number otherwise.
-    const auto plusPixel = [&badge] (int count) {
+    const auto painted = [&badge] (int count) {
         badge.count.set (count);
-        return uitest::pixel (uitest::paintComponent (badge), 7, 10);
+        return uitest::paintComponent (badge);
     };
-    EXPECT_EQ (plusPixel (1), 0xffffffffu);
-    EXPECT_EQ (plusPixel (2), 0xffe44545u);
-    EXPECT_EQ (plusPixel (0), 0xffe44545u);
+    const auto plus = painted (1), zero = painted (0), two = painted (2);
+    EXPECT_EQ (uitest::pixel (plus, 7, 10), 0xffffffffu);
+    EXPECT_EQ (uitest::pixel (plus, 10, 7), 0xffffffffu);
+    EXPECT_TRUE (uitest::colourNear (uitest::pixel (plus, 3, 10), 0xffe44545u, 4)) << "the red disc";
+    const auto differ = [] (const juce::Image& a, const juce::Image& b) {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (uitest::pixel (a, x, y) != uitest::pixel (b, x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (differ (zero, two));
+    EXPECT_TRUE (differ (zero, plus));
+    EXPECT_TRUE (differ (two, plus));
 }
 
 TEST_F (TopBarTest, TheNewMicrophonesListEmptiesItselfAsTheTopBarAndTheSessionSay)

@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import end_to_end  # noqa: E402
-from end_to_end import (CONTENT_COLOUR, SINK_KEY, SOURCE_KEY, TITLE, USER_SINK, Program,  # noqa: E402
+from end_to_end import (SINK_KEY, SOURCE_KEY, TITLE, USER_SINK, Program,  # noqa: E402
                         SoundServer, check, click_close_button, close_until, defaults_record, main_window, near,
                         quit_by_close_button, session_env, settings_file, start_on_server, user_files, wait_for,
                         write_settings)
@@ -85,18 +85,17 @@ def scenario_startup(x, program, home, out, **_):
     window = main_window(x, p)
     check(wait_for(lambda: p.saw("trace: initialise: done"), 60), "start-up never finished")
 
-    # The window paints a moment after the start-up ends; a loaded machine takes its time. The bands
-    # above and below the page keep the main component's own fill.
+    # The window paints a moment after the start-up ends; a loaded machine takes its time. The main
+    # component is found by its bars, which run its whole width.
     def painted():
         shot = x.screenshot(os.path.join(out, "startup.png"))
-        found = shot.bounds_of(CONTENT_COLOUR, probe_row="top")
-        return shot if found is not None and found[2:] == (1200, 595) else None
+        return shot if shot.main_content() is not None else None
 
     picture = wait_for(painted, 30, step=0.3) or x.screenshot(os.path.join(out, "startup.png"))
-    content = picture.bounds_of(CONTENT_COLOUR, probe_row="top")
+    content = picture.main_content()
     check(content is not None, "no main component on screen")
     check(content[2:] == (1200, 595), "content is %dx%d, not 1200x595" % content[2:])
-    # Between the bands, the live page: black where the strip row leaves its margin.
+    # Between the bars, the live page: black where the strip row leaves its margin.
     body = picture.at(content[0] + 4, content[1] + 76 + 100)
     check(all(c <= 8 for c in body), "the page area is #%02x%02x%02x, not the live page's black" % body)
     title_colour = picture.at(content[0] + 8, content[1] - 10)

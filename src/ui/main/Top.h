@@ -95,7 +95,7 @@ private:
     Mixer& mixer;
     MultiTrackRecorder& recorder;
     HidDevices& hidDevices;
-    GenericFirmwareUpdater& firmwareUpdater;
+    [[maybe_unused]] GenericFirmwareUpdater& firmwareUpdater;   // kept for the callers; the bar does not update firmware
     MixoraSession& session;
     MenuSignal& mainMenuSelected;
     LocalProperty<UIMode>& uiMode;

@@ -227,8 +227,7 @@ def release_manifest(version, address="", digest="", platform="linux"):
 
 def update_prompt(picture):
     """The update prompt's content box (x, y, w, h) on screen, or None."""
-    box = picture.bounds_of(PROMPT_COLOUR)
-    return box if box is not None and box[2:] == PROMPT_SIZE else None
+    return picture.box_of(PROMPT_COLOUR, *PROMPT_SIZE)
 
 
 def shown_prompt(x, path):

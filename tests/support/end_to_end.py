@@ -230,6 +230,24 @@ class Picture:
                     return x0, y, width, height
         return None
 
+    def box_of(self, colour, width, height):
+        """The first box (x, y, w, h) of that size whose top row is a run of exactly width pixels of the
+        colour and whose bottom corners are of it too; None when there is none. Unlike bounds_of it
+        is not misled by the colour elsewhere (a gradient passes through many colours)."""
+        for y in range(0, self.height - height + 1):
+            x = 0
+            while x < self.width:
+                if self.at(x, y) != colour:
+                    x += 4 if x + 4 < self.width and self.at(x + 4, y) != colour and self.at(x + 2, y) != colour else 1
+                    continue
+                x0 = x
+                while x < self.width and self.at(x, y) == colour:
+                    x += 1
+                bottom = y + height - 1
+                if x - x0 == width and self.at(x0, bottom) == colour and self.at(x0 + width - 1, bottom) == colour:
+                    return x0, y, width, height
+        return None
+
     def bounds_of(self, colour, probe_row="middle"):
         """Bounding box (x, y, w, h) of the pixels of one colour, scanning rows and then the columns of
         one row: the middle one, or with probe_row "top" the first row of that colour."""

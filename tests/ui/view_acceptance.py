@@ -140,10 +140,15 @@ def add_music_channel(x, program, window, page):
     rows, rest = divmod(height - 40, 40)   # a 20 px border round rows of 40
     check(rest == 0 and rows >= 7, "the list's box is %dx%d" % (width, height))
     music_row, sounds_row = rows - 5, rows - 1
-    picture = x.screenshot(page.path("live-page-new-channel-list.png"))
-    row_shade = lambda row: picture.at(left + 20 + 40, top + 20 + 40 * row + 20)[0]  # noqa: E731
-    check(row_shade(music_row) >= 0x2A, "the Music row is not enabled (#%02x)" % row_shade(music_row))
-    check(row_shade(sounds_row) <= 0x24, "the Sounds row is enabled (#%02x)" % row_shade(sounds_row))
+    # The box is on screen a moment before its rows are painted.
+    row_shade = lambda picture, row: picture.at(left + 20 + 40, top + 20 + 40 * row + 20)[0]  # noqa: E731
+    def painted():
+        shot = x.screenshot(page.path("live-page-new-channel-list.png"))
+        return shot if row_shade(shot, music_row) > 0 else None
+
+    picture = wait_for(painted, 10, step=0.3) or x.screenshot(page.path("live-page-new-channel-list.png"))
+    check(row_shade(picture, music_row) >= 0x2A, "the Music row is not enabled (#%02x)" % row_shade(picture, music_row))
+    check(row_shade(picture, sounds_row) <= 0x24, "the Sounds row is enabled (#%02x)" % row_shade(picture, sounds_row))
     check(click_until(x, (left + 20 + 100, top + 20 + 40 * music_row + 20), lambda: popover(x, program, window) is None,
                       what="the Music row"), "the list stayed open")
     check(page.shows(1, "live-page-music-strip.png"), "no Music strip after its row: %s" % page.path("live-page-music-strip.png"))

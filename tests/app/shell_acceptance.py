@@ -260,13 +260,13 @@ def scenario_manifests(x, program, home, out, **_):
               "the update prompt is a window of its own")
 
         # The main component is dimmed to half its brightness around the prompt (its content is
-        # 1200 x 595, the prompt's box centred in it); the points lie in the bands above and below the
-        # page, which keep the component's own fill.
+        # 1200 x 595, the prompt's box centred in it); the points lie where the bars show only their
+        # gradient: near the top bar's first row (#3e3e3e) and on the bottom bar's last (#262626).
         content_left, content_top = box[0] - (1200 - PROMPT_SIZE[0]) // 2, box[1] - (595 - PROMPT_SIZE[1]) // 2
         picture = x.screenshot(path)
-        for dx, dy in ((40, 30), (1100, 30), (600, 60), (600, 560)):
+        for dx, dy, dimmed in ((300, 1, 0x1F), (1100, 1, 0x1F), (160, 594, 0x13), (600, 594, 0x13)):
             pixel = picture.at(content_left + dx, content_top + dy)
-            check(near(pixel, (0x0F, 0x0F, 0x0F), 3), "at (%d, %d) the main component is #%02x%02x%02x, not dimmed" % ((dx, dy) + pixel))
+            check(near(pixel, (dimmed,) * 3, 3), "at (%d, %d) the main component is #%02x%02x%02x, not dimmed" % ((dx, dy) + pixel))
         check(near(picture.at(box[0] + 28 + 95, box[1] + 102 + 3), OUTLINE_COLOUR, 8), "no Quit & Download outline")
         print("update prompt at %s over the content at (%d, %d); screenshot %s" % (box, content_left, content_top, path))
 

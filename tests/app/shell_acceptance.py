@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import end_to_end  # noqa: E402
-from end_to_end import (CONTENT_COLOUR, SINK_KEY, SOURCE_KEY, TITLE, USER_SINK, Program,  # noqa: E402
+from end_to_end import (SINK_KEY, SOURCE_KEY, TITLE, USER_SINK, Program,  # noqa: E402
                         SoundServer, check, click_close_button, close_until, defaults_record, main_window, near,
                         quit_by_close_button, session_env, settings_file, start_on_server, user_files, wait_for,
                         write_settings)
@@ -85,18 +85,17 @@ def scenario_startup(x, program, home, out, **_):
     window = main_window(x, p)
     check(wait_for(lambda: p.saw("trace: initialise: done"), 60), "start-up never finished")
 
-    # The window paints a moment after the start-up ends; a loaded machine takes its time. The bands
-    # above and below the page keep the main component's own fill.
+    # The window paints a moment after the start-up ends; a loaded machine takes its time. The main
+    # component is found by its bars, which run its whole width.
     def painted():
         shot = x.screenshot(os.path.join(out, "startup.png"))
-        found = shot.bounds_of(CONTENT_COLOUR, probe_row="top")
-        return shot if found is not None and found[2:] == (1200, 595) else None
+        return shot if shot.main_content() is not None else None
 
     picture = wait_for(painted, 30, step=0.3) or x.screenshot(os.path.join(out, "startup.png"))
-    content = picture.bounds_of(CONTENT_COLOUR, probe_row="top")
+    content = picture.main_content()
     check(content is not None, "no main component on screen")
     check(content[2:] == (1200, 595), "content is %dx%d, not 1200x595" % content[2:])
-    # Between the bands, the live page: black where the strip row leaves its margin.
+    # Between the bars, the live page: black where the strip row leaves its margin.
     body = picture.at(content[0] + 4, content[1] + 76 + 100)
     check(all(c <= 8 for c in body), "the page area is #%02x%02x%02x, not the live page's black" % body)
     title_colour = picture.at(content[0] + 8, content[1] - 10)
@@ -228,8 +227,7 @@ def release_manifest(version, address="", digest="", platform="linux"):
 
 def update_prompt(picture):
     """The update prompt's content box (x, y, w, h) on screen, or None."""
-    box = picture.bounds_of(PROMPT_COLOUR)
-    return box if box is not None and box[2:] == PROMPT_SIZE else None
+    return picture.box_of(PROMPT_COLOUR, *PROMPT_SIZE)
 
 
 def shown_prompt(x, path):
@@ -262,13 +260,13 @@ def scenario_manifests(x, program, home, out, **_):
               "the update prompt is a window of its own")
 
         # The main component is dimmed to half its brightness around the prompt (its content is
-        # 1200 x 595, the prompt's box centred in it); the points lie in the bands above and below the
-        # page, which keep the component's own fill.
+        # 1200 x 595, the prompt's box centred in it); the points lie where the bars show only their
+        # gradient: near the top bar's first row (#3e3e3e) and on the bottom bar's last (#262626).
         content_left, content_top = box[0] - (1200 - PROMPT_SIZE[0]) // 2, box[1] - (595 - PROMPT_SIZE[1]) // 2
         picture = x.screenshot(path)
-        for dx, dy in ((40, 30), (1100, 30), (600, 60), (600, 560)):
+        for dx, dy, dimmed in ((300, 1, 0x1F), (1100, 1, 0x1F), (160, 594, 0x13), (600, 594, 0x13)):
             pixel = picture.at(content_left + dx, content_top + dy)
-            check(near(pixel, (0x0F, 0x0F, 0x0F), 3), "at (%d, %d) the main component is #%02x%02x%02x, not dimmed" % ((dx, dy) + pixel))
+            check(near(pixel, (dimmed,) * 3, 3), "at (%d, %d) the main component is #%02x%02x%02x, not dimmed" % ((dx, dy) + pixel))
         check(near(picture.at(box[0] + 28 + 95, box[1] + 102 + 3), OUTLINE_COLOUR, 8), "no Quit & Download outline")
         print("update prompt at %s over the content at (%d, %d); screenshot %s" % (box, content_left, content_top, path))
 

@@ -1,4 +1,5 @@
 #include <engine/backend/MixoraEngine.h>
+#include <ui/main/Bottom.h>
 
 #include <support/FakeAudioSystem.h>
 #include <support/MessageLoop.h>
@@ -337,4 +338,71 @@ TEST (MixoraEngineOnPipeWire, AServerThatStartsLaterIsTakenUp)
     EXPECT_EQ (said.count.load(), 1);
     EXPECT_TRUE (eventually ([&] { return ownNodes (server) == 0; }));
     EXPECT_NE (server.defaultMetadataName (sinkKey), "talmir_cohera_system");
+}
+
+// The monitor output can be a sink of the server: the device list names it by its description from
+// the engine's start, so the bottom bar neither hides nor erases a stored one, across a restart of the
+// engine; a sink that goes leaves the list, and one that comes joins it.
+TEST (MixoraEngineOnPipeWire, TheServersSinksAreMonitorDevicesFromTheStart)
+{
+    auto& server = PrivatePipeWire::shared();
+    ASSERT_TRUE (server.isRunning());
+    server.useInThisProcess();
+
+    const juce::String sinkName ("mixora_desk_monitor"), description ("Desk Monitor");
+    const auto makeSink = [&] {
+        server.run ({ "pw-cli", "create-node", "adapter",
+                      "{ factory.name=support.null-audio-sink node.name=" + sinkName + " node.description=\"" + description
+                          + "\" media.class=Audio/Sink object.linger=true audio.position=[ FL FR ] }" });
+        return eventually ([&] { return server.nodesNamed (sinkName).size() == 1; });
+    };
+    const auto removeSink = [&] {
+        for (const auto& node : server.nodesNamed (sinkName))
+            server.run ({ "pw-cli", "destroy", node["id"].toString() });
+    };
+    ASSERT_TRUE (makeSink());
+
+    testsupport::TemporaryHome home;
+    testsupport::ScriptedHidSystem hidSystem;
+    testsupport::FakeAudioSystem cards;
+    cards.addCard (0, "Desk Speakers", "/sys/devices/fake/desk-speakers", 0, 2);
+    ApplicationSettings settings;
+    settings.outputDevice.set (description);
+    LocalProperty<bool> suspended { false };
+    const auto names = [] (MixoraEngine& engine) {
+        juce::StringArray listed;
+        for (const auto& entry : engine.getAudioIODevices().outputDevices)
+            listed.add (entry.name);
+        return listed;
+    };
+
+    for (const char* run : { "first run", "after a restart" })
+    {
+        SCOPED_TRACE (run);
+        MixoraEngine::Platform services;
+        services.audioSystem = &cards;
+        MixoraEngine engine (hidSystem, settings, suspended, nullptr, nullptr, std::move (services));
+        ASSERT_TRUE (engine.isOnSoundServer());
+        EXPECT_EQ (names (engine), juce::StringArray ("Desk Speakers, USB Audio", description)) << "the cards first, then the sinks";
+        EXPECT_EQ (engine.getAudioIODevices().outputDevices.back().key, "pipewire:" + sinkName);
+
+        Bottom bottom (engine.getSession(), engine.getAudioIODevices(), settings, engine.uiMode);
+        testsupport::runMessageLoopFor (200);
+        EXPECT_EQ (settings.outputDevice.get(), description) << "the stored sink stays chosen";
+        EXPECT_EQ (bottom.getDeviceCombo().getText(), description);
+    }
+
+    {
+        MixoraEngine::Platform services;
+        services.audioSystem = &cards;
+        MixoraEngine engine (hidSystem, settings, suspended, nullptr, nullptr, std::move (services));
+        int announced = 0;
+        sigslot::scoped_connection counter = engine.getAudioIODevices().devicesChanged.connect ([&] (int) { ++announced; });
+        removeSink();
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! names (engine).contains (description); }, 10000));
+        EXPECT_GE (announced, 1);
+        ASSERT_TRUE (makeSink());
+        EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return names (engine).contains (description); }, 10000));
+    }
+    removeSink();
 }

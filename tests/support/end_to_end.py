@@ -19,7 +19,9 @@ import threading
 import time
 
 TITLE = "TALMIR COHERA"
-CONTENT_COLOUR = (0x1E, 0x1E, 0x1E)   # what the main component paints in the bands above and below the page
+# The main component's top bar begins and its bottom bar ends with these rows, across its whole width.
+BAR_TOP_COLOUR = (0x3E, 0x3E, 0x3E)
+BAR_BOTTOM_COLOUR = (0x26, 0x26, 0x26)
 
 
 class Failure(Exception):
@@ -204,6 +206,48 @@ class Picture:
         i = (y * self.width + x) * 3
         return tuple(self.pixels[i:i + 3])
 
+    def row_run(self, y, x0, width, colour, tolerance):
+        """Whether the row's pixels from x0 on are within tolerance of colour for width pixels."""
+        return all(near(self.at(x, y), colour, tolerance) for x in range(x0, x0 + width))
+
+    def main_content(self, width=1200, height=595, tolerance=3, top_colour=BAR_TOP_COLOUR, bottom_colour=BAR_BOTTOM_COLOUR):
+        """The main component's box (x, y, w, h): the first place where a row of the top bar's first
+        colour and, height - 1 rows below, one of the bottom bar's last colour run exactly width
+        pixels; None when there is none. Other colours find the bars under something that tints them."""
+        for y in range(0, self.height - height + 1):
+            samples = [x for x in range(0, self.width, 50) if near(self.at(x, y), top_colour, tolerance)]
+            if len(samples) < width // 50 - 1:
+                continue
+            x = 0
+            while x < self.width:
+                if not near(self.at(x, y), top_colour, tolerance):
+                    x += 1
+                    continue
+                x0 = x
+                while x < self.width and near(self.at(x, y), top_colour, tolerance):
+                    x += 1
+                if x - x0 == width and self.row_run(y + height - 1, x0, width, bottom_colour, tolerance):
+                    return x0, y, width, height
+        return None
+
+    def box_of(self, colour, width, height):
+        """The first box (x, y, w, h) of that size whose top row is a run of exactly width pixels of the
+        colour and whose bottom corners are of it too; None when there is none. Unlike bounds_of it
+        is not misled by the colour elsewhere (a gradient passes through many colours)."""
+        for y in range(0, self.height - height + 1):
+            x = 0
+            while x < self.width:
+                if self.at(x, y) != colour:
+                    x += 4 if x + 4 < self.width and self.at(x + 4, y) != colour and self.at(x + 2, y) != colour else 1
+                    continue
+                x0 = x
+                while x < self.width and self.at(x, y) == colour:
+                    x += 1
+                bottom = y + height - 1
+                if x - x0 == width and self.at(x0, bottom) == colour and self.at(x0 + width - 1, bottom) == colour:
+                    return x0, y, width, height
+        return None
+
     def bounds_of(self, colour, probe_row="middle"):
         """Bounding box (x, y, w, h) of the pixels of one colour, scanning rows and then the columns of
         one row: the middle one, or with probe_row "top" the first row of that colour."""
@@ -359,10 +403,12 @@ class SoundServer:
     def tool(self, *args, timeout=30):
         return subprocess.run(list(args), env=self.client_env(), capture_output=True, text=True, timeout=timeout)
 
-    def null_sink(self, name):
+    def null_sink(self, name, description=None):
+        """A sink that plays into nothing; with a description, programs show it by that."""
+        described = ' node.description="%s"' % description if description else ""
         self.tool("/usr/bin/pw-cli", "create-node", "adapter",
-                  "{ factory.name=support.null-audio-sink node.name=%s media.class=Audio/Sink object.linger=true "
-                  "audio.position=[ FL FR ] }" % name)
+                  "{ factory.name=support.null-audio-sink node.name=%s%s media.class=Audio/Sink object.linger=true "
+                  "audio.position=[ FL FR ] }" % (name, described))
         check(wait_for(lambda: '"node.name": "%s"' % name in self.tool("/usr/bin/pw-dump").stdout, 10),
               "the null sink %s never appeared" % name)
 

@@ -12,12 +12,14 @@ half (tests/ui/CMakeLists.txt lists them)."""
 
 import os
 import sys
+import time
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import end_to_end  # noqa: E402
-from end_to_end import (CONTENT_COLOUR, Program, SoundServer, check, click_until, loudest_level_db,  # noqa: E402
-                        main_window, make_tone, pixel_near, quit_by_close_button, start_on_server, user_files,
+from end_to_end import (Program, SoundServer, check, click_until, loudest_level_db,  # noqa: E402
+                        main_window, make_tone, pixel_near, quit_by_close_button, settings_file, start_on_server,
+                        user_files,
                         wait_for, write_settings)
 
 TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/convert", "/usr/bin/sox",
@@ -68,8 +70,8 @@ class LivePage:
 
     @staticmethod
     def _content(picture):
-        box = picture.bounds_of(CONTENT_COLOUR, probe_row="top")
-        return box[:2] if box is not None and box[2:] == (1200, 595) else None
+        box = picture.main_content()
+        return box[:2] if box is not None else None
 
     def path(self, name):
         return os.path.join(self.out, name)
@@ -131,6 +133,28 @@ def session_stream_level(home, virtual_type):
     return None
 
 
+def add_music_channel(x, program, window, page):
+    """Adds a Music channel with the plus button of an empty row: Music can be added, the sounds
+    channel is there already."""
+    check(click_until(x, page.button_centre(0), lambda: popover(x, program, window), what="the plus button"), "no list of new channels")
+    left, top, width, height = popover(x, program, window)
+    rows, rest = divmod(height - 40, 40)   # a 20 px border round rows of 40
+    check(rest == 0 and rows >= 7, "the list's box is %dx%d" % (width, height))
+    music_row, sounds_row = rows - 5, rows - 1
+    # The box is on screen a moment before its rows are painted.
+    row_shade = lambda picture, row: picture.at(left + 20 + 40, top + 20 + 40 * row + 20)[0]  # noqa: E731
+    def painted():
+        shot = x.screenshot(page.path("live-page-new-channel-list.png"))
+        return shot if row_shade(shot, music_row) > 0 else None
+
+    picture = wait_for(painted, 10, step=0.3) or x.screenshot(page.path("live-page-new-channel-list.png"))
+    check(row_shade(picture, music_row) >= 0x2A, "the Music row is not enabled (#%02x)" % row_shade(picture, music_row))
+    check(row_shade(picture, sounds_row) <= 0x24, "the Sounds row is enabled (#%02x)" % row_shade(picture, sounds_row))
+    check(click_until(x, (left + 20 + 100, top + 20 + 40 * music_row + 20), lambda: popover(x, program, window) is None,
+                      what="the Music row"), "the list stayed open")
+    check(page.shows(1, "live-page-music-strip.png"), "no Music strip after its row: %s" % page.path("live-page-music-strip.png"))
+
+
 # Scenarios ------------------------------------------------------------------------------------------
 
 def scenario_live_page_music(x, program, home, out, **_):
@@ -146,19 +170,7 @@ def scenario_live_page_music(x, program, home, out, **_):
         # A first start: no channel but the sounds channel (the pads panel's), so only the button.
         check(page.shows(0, "live-page-empty.png"), "the first start does not show the button alone: %s" % page.path("live-page-empty.png"))
 
-        # The plus button's list: Music can be added, the sounds channel is there already.
-        check(click_until(x, page.button_centre(0), lambda: popover(x, p, window), what="the plus button"), "no list of new channels")
-        left, top, width, height = popover(x, p, window)
-        rows, rest = divmod(height - 40, 40)   # a 20 px border round rows of 40
-        check(rest == 0 and rows >= 7, "the list's box is %dx%d" % (width, height))
-        music_row, sounds_row = rows - 5, rows - 1
-        picture = x.screenshot(page.path("live-page-new-channel-list.png"))
-        row_shade = lambda row: picture.at(left + 20 + 40, top + 20 + 40 * row + 20)[0]  # noqa: E731
-        check(row_shade(music_row) >= 0x2A, "the Music row is not enabled (#%02x)" % row_shade(music_row))
-        check(row_shade(sounds_row) <= 0x24, "the Sounds row is enabled (#%02x)" % row_shade(sounds_row))
-        check(click_until(x, (left + 20 + 100, top + 20 + 40 * music_row + 20), lambda: popover(x, p, window) is None,
-                          what="the Music row"), "the list stayed open")
-        check(page.shows(1, "live-page-music-strip.png"), "no Music strip after its row: %s" % page.path("live-page-music-strip.png"))
+        add_music_channel(x, p, window, page)
         print("Music strip added; screenshot %s" % page.path("live-page-music-strip.png"))
 
         # A tone played into Music lights its meter; silence empties it.
@@ -199,21 +211,29 @@ def scenario_live_page_music(x, program, home, out, **_):
 
 
 class DetailsOverlay:
-    """The channel-details overlay over the whole main component: black at 0xe6 over it (the bands'
-    grey falls to DIMMED_BAND), the 859 x 418 panel centred, its header a gradient in its top 76 px,
-    the page buttons 42 px square at y 17 of the panel, 62 px apart and centred."""
+    """The channel-details overlay over the whole main component: black at 0xe6 over it (the bars'
+    rows fall to a tenth of their grey), the 859 x 418 panel centred, its header a gradient in its top
+    76 px, the page buttons 42 px square at y 17 of the panel, 62 px apart and centred."""
 
-    DIMMED_BAND = (3, 3, 3)
+    DIMMED = 1.0 - 0xE6 / 255.0
     PANEL = (859, 418)
     HEADER_TOP = (0x2E, 0x2E, 0x2E)
     HEADER_BOTTOM = (0x10, 0x10, 0x10)
     HEADER_HEIGHT = 76
 
-    @staticmethod
-    def component(picture, colour):
-        """The main component's top left when its bands show that colour over its whole size."""
-        box = picture.bounds_of(colour, probe_row="top")
-        return box[:2] if box is not None and box[2:] == (1200, 595) else None
+    @classmethod
+    def dimmed(cls, colour):
+        return tuple(round(c * cls.DIMMED) for c in colour)
+
+    @classmethod
+    def component(cls, picture, dimmed):
+        """The main component's top left, found by its bars: dimmed or as they are."""
+        if dimmed:
+            box = picture.main_content(tolerance=2, top_colour=cls.dimmed(end_to_end.BAR_TOP_COLOUR),
+                                       bottom_colour=cls.dimmed(end_to_end.BAR_BOTTOM_COLOUR))
+        else:
+            box = picture.main_content()
+        return box[:2] if box is not None else None
 
     @classmethod
     def panel(cls, component):
@@ -231,7 +251,7 @@ def scenario_channel_details(x, program, home, out, **_):
     check(wait_for(lambda: p.saw("details: channel 0"), 10), "the overlay was not opened")
 
     opened = os.path.join(out, "details-open.png")
-    component = wait_for(lambda: DetailsOverlay.component(x.screenshot(opened), DetailsOverlay.DIMMED_BAND), 30, step=0.3)
+    component = wait_for(lambda: DetailsOverlay.component(x.screenshot(opened), True), 30, step=0.3)
     check(component, "no dimmed main component on screen: %s" % opened)
     picture = x.screenshot(opened)
     left, top = DetailsOverlay.panel(component)
@@ -249,17 +269,113 @@ def scenario_channel_details(x, program, home, out, **_):
     closed = os.path.join(out, "details-closed.png")
     check(click_until(x, (component[0] + 20, component[1] + 20), lambda: p.saw("details: channel 13"), what="the dimmed area"),
           "a click on the dimmed area did not close the overlay")
-    check(wait_for(lambda: DetailsOverlay.component(x.screenshot(closed), CONTENT_COLOUR) == component, 10, step=0.3),
-          "the bands do not show again after closing: %s" % closed)
+    check(wait_for(lambda: DetailsOverlay.component(x.screenshot(closed), False) == component, 10, step=0.3),
+          "the bars do not show again after closing: %s" % closed)
 
     check(quit_by_close_button(x, p, window), "the close button started no shutdown")
     check(p.wait_exit(30) == 0, "did not quit cleanly")
     p.check_clean()
 
 
+def menu_window(x, program, main, known):
+    """The geometry of a window of the program's that is neither the main window nor one of known."""
+    for window, geometry in x.program_windows(program):
+        if window != main and window not in known:
+            return geometry
+    return None
+
+
+def wav_files(home):
+    found = []
+    for folder, _, names in os.walk(os.path.join(home, "Documents")):
+        found += [os.path.join(folder, n) for n in names if n.endswith(".wav")]
+    return sorted(found)
+
+
+def scenario_bars(x, program, home, out, **_):
+    """The two bars: the master meter lights with a tone, the mix selector's menu chooses CHAT (the
+    plus button goes, it is the stream mix's), the record button takes a WAV take, and the device combo
+    sends the monitor mix to a sink of the sound server, which the settings keep."""
+    server = SoundServer(home)
+    try:
+        sink, description = "mixora_desk_sink", "Desk Sink"
+        server.null_sink(sink, description)
+        write_settings(home, {"WindowState": WINDOW_STATE, "CloseAction": 1})
+        p = start_on_server(x, program, home, server)
+        window = main_window(x, p)
+        page = LivePage(x, out)
+        at = lambda px, py: (page.left + px, page.top + py)  # noqa: E731
+        check(page.shows(0, "bars-start.png"), "the first start does not show the button alone")
+        picture = x.screenshot(page.path("bars-start.png"))
+        for point, colour, what in (((300, 0), (0x3E, 0x3E, 0x3E), "the top bar's first row"),
+                                    ((300, 75), (0x26, 0x26, 0x26), "the top bar's last row"),
+                                    ((160, 519), (0x3E, 0x3E, 0x3E), "the bottom bar's first row"),
+                                    ((160, 594), (0x26, 0x26, 0x26), "the bottom bar's last row")):
+            check(pixel_near(picture, at(*point), colour, 3), "%s is #%02x%02x%02x" % ((what,) + picture.at(*at(*point))))
+
+        # The meter's band lights while a tone plays into Music (the stream mix is metered).
+        add_music_channel(x, p, window, page)
+        tone = make_tone(os.path.join(home, "tone.wav"), 4)
+        player = server.start_playing("talmir_cohera_music", tone)
+        meter = at(1200 // 2 - 143 + 4, 8 + 4)
+        check(wait_for(lambda: pixel_near(x.screenshot(page.path("bars-meter.png")), meter, METER_LOW, 40), 10, step=0.3),
+              "the master meter never lit: %s" % page.path("bars-meter.png"))
+        player.wait(30)
+
+        # The mix selector's menu opens on the press; its third entry is CHAT.
+        known = [w for w, _ in x.program_windows(p)]
+        check(click_until(x, at(600, 76 - 18), lambda: menu_window(x, p, window, known), what="the mix selector"),
+              "the mix selector opened no menu")
+        left, top, width, height = menu_window(x, p, window, known)
+        check(height >= 5 * 32, "the menu is %dx%d" % (width, height))
+        plus = page.strip(1, (page.BUTTON_WIDTH // 2, 20))
+        check(pixel_near(x.screenshot(page.path("bars-mix-menu.png")), plus, STRIP_BACKGROUND, 3), "no plus button on the stream mix")
+        x.click(left + width // 2, top + 2 + 2 * 32 + 16)
+        check(wait_for(lambda: menu_window(x, p, window, known) is None, 10), "the menu stayed open")
+        check(wait_for(lambda: not pixel_near(x.screenshot(page.path("bars-chat.png")), plus, STRIP_BACKGROUND, 3), 10, step=0.3),
+              "the plus button is still there after CHAT: %s" % page.path("bars-chat.png"))
+
+        # The record button starts a take (red) and stops it; the take's files are WAV files.
+        record = at(17 + 27, 10 + 27)
+        x.click(*record)
+        check(wait_for(lambda: pixel_near(x.screenshot(page.path("bars-recording.png")), at(44, 20), (0xFF, 0, 0), 8), 10, step=0.3),
+              "the record button never turned red: %s" % page.path("bars-recording.png"))
+        time.sleep(1.0)
+        x.click(*record)
+        check(wait_for(lambda: pixel_near(x.screenshot(page.path("bars-stopped.png")), at(44, 20), (0x24, 0xFF, 0), 8), 10, step=0.3),
+              "the record button never turned green again")
+        check(wait_for(lambda: len(wav_files(home)) >= 1, 10), "the take left no WAV file")
+        print("take files: %s" % ", ".join(os.path.basename(f) for f in wav_files(home)))
+
+        # The device combo chooses the server's sink: the monitor mix then plays there.
+        known = [w for w, _ in x.program_windows(p)]
+        check(click_until(x, at(1200 - 211 + 98, 519 + 23 + 14), lambda: menu_window(x, p, window, known), what="the device combo"),
+              "the device combo opened no list")
+        left, top, width, height = menu_window(x, p, window, known)
+        check(height >= 2 * 26, "the list is %dx%d" % (width, height))
+        x.click(left + width // 2, top + 2 + 26 + 13)
+        check(wait_for(lambda: menu_window(x, p, window, known) is None, 10), "the list stayed open")
+        heard = os.path.join(home, "sink.wav")
+        short = make_tone(os.path.join(home, "short-tone.wav"), 2)
+        time.sleep(1.0)
+        server.record_while(sink, heard, lambda: server.play("talmir_cohera_music", short))
+        level = loudest_level_db(heard)
+        print("the sink heard %.1f dB" % level)
+        check(level > -40.0, "the tone did not reach %s (%.1f dB)" % (sink, level))
+
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+        check(p.wait_exit(30) == 0, "did not quit cleanly")
+        p.check_clean()
+        stored = [v.get("val") for v in ElementTree.parse(settings_file(home)).getroot().iter("VALUE") if v.get("name") == "OutputDevice"]
+        check(stored == [description], "the settings keep %r as the output device" % stored)
+    finally:
+        server.stop()
+
+
 SCENARIOS = {
     "channel_details": scenario_channel_details,
     "live_page_music": scenario_live_page_music,
+    "bars": scenario_bars,
 }
 
 

@@ -148,6 +148,8 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
                      : platformServices.chooseAudioServer ? std::function<platform::audio::AudioServerChoice()>()
                                                           : [] { return platform::audio::AudioServerChoice::connectIfRunning (true); };
 
+    // The monitor output can be one of the server's sinks: the device list names them from the start.
+    audioIODevices->setServerCards (audioServer.cards);
     aggregateDevice = std::make_unique<AggregateDevice> (AggregateDevice::Services {
         *params, settings, *mixer,
         [this] (int id) { return hidDevices->getDeviceInfo (id); },
@@ -341,6 +343,7 @@ void MixoraEngine::lateServerFound (platform::audio::AudioServerChoice& arrived)
     audioServer.controlConnection = std::move (arrived.controlConnection);
     audioServer.defaults = std::move (arrived.defaults);
     audioServer.cards = arrived.cards;
+    audioIODevices->setServerCards (audioServer.cards);
     prepareServerDefaults();
     takeOverServerDefaults();
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& settings, MixoraKeyListener&, LocalProperty<bool>&,
+MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& settings, MixoraKeyListener& keyListener, LocalProperty<bool>& windowIsActive,
                               Signal& restartRequest, Signal& deleteRecordingRequested, QuitHandler& quitHandler)
     : quitPromptWindow (&settings, &quitHandler), settingsWindow (&settings, &restartRequest)
 {
@@ -17,9 +17,17 @@ MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& setting
                                    engine.getSoundPadAssigner(), engine.getAudioIODevices(), engine.getFormatManager(), engine.uiMode,
                                    nextMarkerPosition, previousMarkerPosition, deleteRecordingRequested, *detailsOverlay, mainMenuSelected,
                                    engine.usbHostOnUsb2, engine.usbHostOnUsb2Is74);
+    top = std::make_unique<Top> (engine.getMixer(), engine.getRecorder(), engine.getHidDevices(), engine.getFirmwareUpdater(),
+                                 engine.getSession(), keyListener, mainMenuSelected, engine.uiMode, engine.getSession().selectedMix,
+                                 sessionEditWindow.shown, windowIsActive);
+    // Takes are written inside the product folder: its volume decides whether one can start.
+    top->setFreeSpaceSource ([folder = engine.getProductFolder()] { return folder.getBytesFreeOnVolume(); });
+    bottom = std::make_unique<Bottom> (engine.getSession(), engine.getAudioIODevices(), settings, engine.uiMode);
     setOpaque (true);
     setComponentID ("MainComponent");
+    addAndMakeVisible (*top);
     addAndMakeVisible (*body);
+    addAndMakeVisible (*bottom);
     addChildComponent (*detailsOverlay);
     setSize (defaultWidth, defaultHeight);
 
@@ -41,7 +49,12 @@ MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& setting
     }));
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    // The bars hold slots on the page's and the windows' observables: they go first.
+    bottom.reset();
+    top.reset();
+}
 
 void MainComponent::showUpdatePrompt()
 {
@@ -66,14 +79,18 @@ void MainComponent::markPromptAsTheMainWindows()
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    // The bands above and below the page area.
+    // Only seen while the bars and the page are still being laid out.
     g.fillAll (juce::Colour (0xff1e1e1e));
 }
 
 void MainComponent::resized()
 {
     const int w = getWidth();
-    const int h = juce::jmax (0, getHeight() - topBarHeight - bottomBarHeight);
-    body->setBounds (0, topBarHeight, w, h);
-    detailsOverlay->setBounds (getLocalBounds());   // over the whole window, bands included
+    const int h = getHeight();
+    const int t = juce::jmin (h, topBarHeight);
+    const int b = juce::jmin (h - t, bottomBarHeight);
+    top->setBounds (0, 0, w, t);
+    bottom->setBounds (0, h - b, w, b);
+    body->setBounds (0, t, w, h - t - b);
+    detailsOverlay->setBounds (getLocalBounds());   // over the whole window, bars included
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Body.h"
+#include "Bottom.h"
 #include "MainMenuOption.h"
+#include "Top.h"
 
 #include <ui/assignment/SessionEditWindow.h>
 #include <ui/settings/SettingsWindow.h>
@@ -15,7 +17,7 @@
 
 class MixoraEngine;
 
-/** The main window's content: the page area between the top and bottom bands, and the windows that
+/** The main window's content: the top bar, the page area and the bottom bar, and the windows that
     open from it: channel assignment, the update prompt, the quit prompt (shown when the quit handler
     asks for it) and the about box. */
 class MainComponent : public juce::Component
@@ -54,6 +56,8 @@ public:
     SettingsWindow settingsWindow;
     std::unique_ptr<ShowDetailsOverlay> detailsOverlay;   // over the whole component while a channel is shown
     std::unique_ptr<Body> body;
+    std::unique_ptr<Top> top;
+    std::unique_ptr<Bottom> bottom;
 
 private:
     /** Marks the quit prompt's window as the main window's own, so it opens above it. */

@@ -152,10 +152,17 @@ def scenario_live_page_music(x, program, home, out, **_):
         rows, rest = divmod(height - 40, 40)   # a 20 px border round rows of 40
         check(rest == 0 and rows >= 7, "the list's box is %dx%d" % (width, height))
         music_row, sounds_row = rows - 5, rows - 1
-        picture = x.screenshot(page.path("live-page-new-channel-list.png"))
-        row_shade = lambda row: picture.at(left + 20 + 40, top + 20 + 40 * row + 20)[0]  # noqa: E731
-        check(row_shade(music_row) >= 0x2A, "the Music row is not enabled (#%02x)" % row_shade(music_row))
-        check(row_shade(sounds_row) <= 0x24, "the Sounds row is enabled (#%02x)" % row_shade(sounds_row))
+        def row_shade(picture, row):
+            return picture.at(left + 20 + 40, top + 20 + 40 * row + 20)[0]
+
+        def drawn():   # the box is on screen a moment before its rows are painted
+            picture = x.screenshot(page.path("live-page-new-channel-list.png"))
+            return picture if min(row_shade(picture, 0), row_shade(picture, rows - 1)) > 8 else None
+
+        picture = wait_for(drawn, 10, step=0.3)
+        check(picture, "the list's rows were never drawn: %s" % page.path("live-page-new-channel-list.png"))
+        check(row_shade(picture, music_row) >= 0x2A, "the Music row is not enabled (#%02x)" % row_shade(picture, music_row))
+        check(row_shade(picture, sounds_row) <= 0x24, "the Sounds row is enabled (#%02x)" % row_shade(picture, sounds_row))
         check(click_until(x, (left + 20 + 100, top + 20 + 40 * music_row + 20), lambda: popover(x, p, window) is None,
                           what="the Music row"), "the list stayed open")
         check(page.shows(1, "live-page-music-strip.png"), "no Music strip after its row: %s" % page.path("live-page-music-strip.png"))

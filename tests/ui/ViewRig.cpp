@@ -2,6 +2,7 @@
 
 #include "UiImages.h"
 
+#include <app/shell/InputSources.h>
 #include <app/shell/Localisation.h>
 
 #include <cmath>
@@ -43,6 +44,12 @@ void ViewRig::build (Options options)
         return choice;
     };
     engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr, std::move (p));
+    // The session's sources and their names, as the application gives them.
+    auto& registry = engine->getHidDevices();
+    engine->setSourceLists ([&registry] { return InputSources::listAvailableSources (registry, false); },
+                            [&registry] (const ChannelUID& source, std::uint16_t productId) {
+                                return InputSources::getSourceDisplayName (registry, source, productId);
+                            });
 
     planes.resize (2 * Mixer::numPointerSlots);
     for (auto& plane : planes)

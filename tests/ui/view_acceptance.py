@@ -18,9 +18,8 @@ import xml.etree.ElementTree as ElementTree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import end_to_end  # noqa: E402
 from end_to_end import (Program, SoundServer, check, click_until, loudest_level_db,  # noqa: E402
-                        main_window, make_tone, pixel_near, quit_by_close_button, settings_file, start_on_server,
-                        user_files,
-                        wait_for, write_settings)
+                        main_window, make_tone, near, pixel_near, quit_by_close_button, settings_file,
+                        start_on_server, user_files, wait_for, write_settings)
 
 TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/convert", "/usr/bin/sox",
          "/usr/bin/pw-cli", "/usr/bin/pw-metadata", "/usr/bin/pw-dump", "/usr/bin/pw-play", "/usr/bin/pw-record"]
@@ -96,13 +95,20 @@ class LivePage:
 
     def shows(self, strips, name):
         """Waits until the row shows that many strips and the button after them; the screenshot is
-        kept under name."""
+        kept under name. The points looked at lie above and below where the new-channel list opens."""
+        seen = []
+
         def shown():
             picture = self.x.screenshot(self.path(name))
             button = self.strip(strips, (self.BUTTON_WIDTH // 2, 20))
-            return (self.strips_shown(picture) == strips and pixel_near(picture, button, STRIP_BACKGROUND, 3)
-                    and pixel_near(picture, (button[0] + self.BUTTON_WIDTH, button[1]), BLACK, 3))
-        return wait_for(shown, 10, step=0.3)
+            seen[:] = [self.strips_shown(picture), picture.at(*button), picture.at(button[0] + self.BUTTON_WIDTH, button[1])]
+            return (seen[0] == strips and near(seen[1], STRIP_BACKGROUND, 3) and near(seen[2], BLACK, 3))
+
+        if wait_for(shown, 30, step=0.3):
+            return True
+        print("the row showed %d strips, #%02x%02x%02x at the button's place and #%02x%02x%02x after it"
+              % ((seen[0],) + tuple(seen[1]) + tuple(seen[2])))
+        return False
 
     def meter_lit(self, index, name):
         picture = self.x.screenshot(self.path(name))

@@ -33,6 +33,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -68,8 +69,11 @@ std::map<std::string, std::vector<std::string>> fixtureImageNames()
 
 juce::StringArray fixtureNames (const std::string& key)
 {
+    const auto names = fixtureImageNames();
     juce::StringArray parts;
-    for (const auto& part : fixtureImageNames()[key])
+    if (names.count (key) == 0)
+        return parts;
+    for (const auto& part : names.at (key))
         parts.add (part);
     return parts;
 }
@@ -180,6 +184,28 @@ public:   // the cases of a table reach the fixture through a reference
 
     SimulatedWirelessUnit& unit() { return *units.front(); }
 
+    /** Ends a case of a table: the updater goes, and the units leave the system and the registry (a
+        unit of the next case may have the same id). */
+    void clearCase()
+    {
+        afterSlice = nullptr;
+        updater.reset();
+        if (scripted != nullptr)
+        {
+            scripted.reset();
+            useEmbeddedFirmwareImages (testsupport::fixtureFirmwareImages());
+        }
+        for (auto& u : units)
+            u->leave();
+        hid.registry().rescan();
+        units.clear();
+        outcomes.clear();
+        progressLog.clear();
+        messages.clear();
+        stepsSeen.clear();
+        paused = false;
+    }
+
     static SimulatedWirelessUnit::Config unitConfig (std::uint16_t productId, bool ramLoader, std::uint16_t version = 0x0123)
     {
         SimulatedWirelessUnit::Config config;
@@ -209,7 +235,7 @@ public:   // the cases of a table reach the fixture through a reference
                 updater->start();
         });
         notNeeded = source->downloadNotNeeded.connect ([this] { updater->selectFirmware (updater->deviceId.get()); });
-        downloaded = source->downloadFinished.connect ([this] { updater->selectFirmware (updater->deviceId.get()); });
+        downloaded = source->downloadFinished.connect ([this] { updater->selectFirmware (selectOnDownload.value_or (updater->deviceId.get())); });
         return u;
     }
 
@@ -264,6 +290,7 @@ public:   // the cases of a table reach the fixture through a reference
     sigslot::scoped_connection notNeeded, downloaded;
     std::function<void()> afterSlice;
     bool startsWhenReady = true;
+    std::optional<int> selectOnDownload;   // the device selectFirmware is called for when a download ends
 
     std::vector<State> outcomes;
     std::vector<double> progressLog;
@@ -493,12 +520,7 @@ TEST_F (WirelessUpdate, TheAlikeModels)
         const auto busy = std::find (progressLog.rbegin(), progressLog.rend(), -1.0);
         EXPECT_NE (busy, progressLog.rend());
 
-        updater.reset();
-        units.clear();
-        outcomes.clear();
-        progressLog.clear();
-        stepsSeen.clear();
-        afterSlice = nullptr;
+        clearCase();
     }
 }
 
@@ -548,9 +570,7 @@ TEST_F (WirelessUpdate, QuibrelTakesItsVariantsArchive)
         EXPECT_EQ (outcomes, std::vector<State> { State::Succeeded });
         EXPECT_TRUE (holdsApplication (u.applicationImage(), archiveEntry (builtInArchive (c.productId), fixtureNames (c.appKey))));
 
-        updater.reset();
-        units.clear();
-        outcomes.clear();
+        clearCase();
     }
 }
 
@@ -571,30 +591,64 @@ TEST_F (WirelessUpdate, QuibrelPrefersAFetchedArchiveOnceAndOnlyForItsProduct)
     begin (quibrel.deviceId());
     ASSERT_TRUE (fetch());
     ASSERT_NE (updater->firmwareArchive(), nullptr);
-    EXPECT_TRUE (updater->firmwareArchive()->getEntry (0)->filename.contains ("9.0.0")) << "the fetched archive";
+    EXPECT_GE (updater->firmwareArchive()->getIndexOfFileName ("quibrel_tx_ota_9.0.0.bin"), 0) << "the fetched archive";
 
     // Without a new fetch the next choice is the built-in archive.
     updater->selectFirmware (quibrel.deviceId());
     ASSERT_NE (updater->firmwareArchive(), nullptr);
     EXPECT_EQ (updater->firmwareArchive()->getIndexOfFileName ("quibrel_tx_ota_9.0.0.bin"), -1);
     EXPECT_GE (updater->firmwareArchive()->getIndexOfFileName ("quibrel_tx_ota_1.0.7.bin"), 0);
+    updater.reset();
+    source.reset();
 
-    // A stream fetched for 99 is not taken for the second vendor's 61.
-    updater->deviceId.set (-1);
+    // A stream fetched for 99 is not taken for the second vendor's 61, and stays for 99, which is
+    // then written from it.
     ready = 0;
+    make (quibrelMaker (false), true, manifest);
+    selectOnDownload = skarvo.deviceId();
     begin (quibrel.deviceId());
     ASSERT_TRUE (fetch());
-    updater->selectFirmware (skarvo.deviceId());
     ASSERT_NE (updater->firmwareArchive(), nullptr);
     EXPECT_EQ (updater->firmwareArchive()->getIndexOfFileName ("quibrel_tx_ota_9.0.0.bin"), -1);
+    EXPECT_GE (updater->firmwareArchive()->getIndexOfFileName ("quibrel_tx_ota_1.0.7.bin"), 0) << "the variant's own";
 
-    // And the fetched archive, still held for 99, is written to it.
     updater->selectFirmware (quibrel.deviceId());
+    ASSERT_NE (updater->firmwareArchive(), nullptr);
+    EXPECT_GE (updater->firmwareArchive()->getIndexOfFileName ("quibrel_tx_ota_9.0.0.bin"), 0) << "the fetched archive stayed";
     updater->start();
     ASSERT_TRUE (run());
     EXPECT_EQ (outcomes, std::vector<State> { State::Succeeded });
     EXPECT_TRUE (holdsApplication (quibrel.applicationImage(), fetchedApp));
     EXPECT_TRUE (skarvo.applicationImage().empty());
+}
+
+// With no built-in archive, a stream fetched for another product is no archive at all: the
+// handshake step fails the update and nothing is written.
+TEST_F (WirelessUpdate, AStreamFetchedForAnotherProductIsNeverWritten)
+{
+    testsupport::FirmwareServiceScope service;
+    ASSERT_TRUE (service.isRunning());
+    const auto manifest = service.publishFirmware ("quibrel-manifest", "master-version", "9.0.0",
+                                                   zipOf ({ { "skarvo_tx_ota_9.0.0.bin", hextools::randomBytes (2500, 8) } }));
+    testsupport::ScriptedFirmwareImages none (std::map<std::string, Bytes> {});
+    auto& quibrel = plug (unitConfig (99, false));
+    auto config61 = unitConfig (61, false);
+    config61.serialNumber = "SK1";
+    auto& skarvo = plug (config61);
+    startsWhenReady = false;
+    make (quibrelMaker (true), true, manifest);
+    selectOnDownload = skarvo.deviceId();
+    begin (quibrel.deviceId());
+    ASSERT_TRUE (fetch());
+
+    updater->deviceId.set (skarvo.deviceId());
+    EXPECT_EQ (updater->firmwareArchive(), nullptr);
+    updater->start();
+    ASSERT_TRUE (run());
+    EXPECT_EQ (outcomes, std::vector<State> { State::Failed });
+    EXPECT_EQ (lettersOf (skarvo.controlCommands()).find ('O'), std::string::npos);
+    EXPECT_TRUE (skarvo.applicationPages().empty());
+    EXPECT_TRUE (quibrel.applicationPages().empty());
 }
 
 //==============================================================================
@@ -706,16 +760,7 @@ TEST_F (WirelessUpdate, FailuresAndPauses)
         EXPECT_EQ (outcomes, std::vector<State> { c.outcome });
         c.check (*this);
 
-        afterSlice = nullptr;
-        updater.reset();
-        if (scripted != nullptr)
-        {
-            scripted.reset();
-            useEmbeddedFirmwareImages (testsupport::fixtureFirmwareImages());
-        }
-        units.clear();
-        outcomes.clear();
-        paused = false;
+        clearCase();
     }
 }
 

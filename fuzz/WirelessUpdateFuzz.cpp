@@ -70,22 +70,26 @@ void checkEntries (juce::ZipFile& archive)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static NoHidDevices system;
-    static HidDevices registry (system);
-    static juce::TimeSliceThread worker ("never started");
+    // Made once and kept to the end: the registry's timer must not outlive JUCE's shutdown at exit.
+    static auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
+    static auto* system = new NoHidDevices();
+    static auto* hid = new HidDevices (*system);
+    static auto* thread = new juce::TimeSliceThread ("never started");
+    juce::ignoreUnused (juceRunning);
+    auto& registry = *hid;
+    auto& worker = *thread;
 
     input.assign (data, data + size);
     useEmbeddedFirmwareImages ({ archiveNames, archiveNames, static_cast<int> (std::size (archiveNames)), &inputAsResource });
 
     const std::vector<std::function<std::unique_ptr<WirelessFirmwareUpdater>()>> models {
-        [] { return std::make_unique<Penrik2FirmwareUpdater> (registry, worker, nullptr); },
-        [] { return std::make_unique<JastelIIFirmwareUpdater> (registry, worker, nullptr); },
-        [] { return std::make_unique<Penrik3FirmwareUpdater> (registry, worker, nullptr); },
-        [] { return std::make_unique<BetrinFirmwareUpdater> (registry, worker, nullptr); },
-        [] { return std::make_unique<KestalFirmwareUpdater> (registry, worker, nullptr); },
-        [] { return std::make_unique<QuibrelFirmwareUpdater> (registry, worker, nullptr, false); },
-        [] { return std::make_unique<QuibrelFirmwareUpdater> (registry, worker, nullptr, true); },
+        [&] { return std::make_unique<Penrik2FirmwareUpdater> (registry, worker, nullptr); },
+        [&] { return std::make_unique<JastelIIFirmwareUpdater> (registry, worker, nullptr); },
+        [&] { return std::make_unique<Penrik3FirmwareUpdater> (registry, worker, nullptr); },
+        [&] { return std::make_unique<BetrinFirmwareUpdater> (registry, worker, nullptr); },
+        [&] { return std::make_unique<KestalFirmwareUpdater> (registry, worker, nullptr); },
+        [&] { return std::make_unique<QuibrelFirmwareUpdater> (registry, worker, nullptr, false); },
+        [&] { return std::make_unique<QuibrelFirmwareUpdater> (registry, worker, nullptr, true); },
     };
     for (const auto& make : models)
     {

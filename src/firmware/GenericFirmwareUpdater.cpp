@@ -1,9 +1,15 @@
 #include "GenericFirmwareUpdater.h"
 
+#include "BetrinFirmwareUpdater.h"
 #include "DefaultFirmwareUpdater.h"
 #include "Dravel2FirmwareUpdater.h"
-#include "OtaFirmwareUpdater.h"
+#include "JastelIIFirmwareUpdater.h"
+#include "KestalFirmwareUpdater.h"
 #include "NolvarFirmwareUpdater.h"
+#include "OtaFirmwareUpdater.h"
+#include "Penrik2FirmwareUpdater.h"
+#include "Penrik3FirmwareUpdater.h"
+#include "QuibrelFirmwareUpdater.h"
 
 #include <hid/HidDevices.h>
 #include <platform/volumes/LinuxVolumeSystem.h>
@@ -89,7 +95,8 @@ bool GenericFirmwareUpdater::isSecondVendorVariant (std::uint16_t vendorId, std:
     return vendorId != BuildSettings::makerVendorId && vendorId == BuildSettings::secondVendorId && productId == 61;
 }
 
-std::unique_ptr<FirmwareUpdater> GenericFirmwareUpdater::makeModelUpdater (ModelUpdaterType type, std::uint16_t, std::uint16_t)
+std::unique_ptr<FirmwareUpdater> GenericFirmwareUpdater::makeModelUpdater (ModelUpdaterType type, std::uint16_t vendorId,
+                                                                          std::uint16_t productId)
 {
     switch (type)
     {
@@ -101,14 +108,19 @@ std::unique_ptr<FirmwareUpdater> GenericFirmwareUpdater::makeModelUpdater (Model
             return std::make_unique<Dravel2FirmwareUpdater> (registry, *worker, firmwareData, volumes, clock);
         case ModelUpdaterType::nolvar:
             return std::make_unique<NolvarFirmwareUpdater> (registry, *worker, firmwareData, clock);
-
-        // The other families' updaters are not built yet: their devices get none, and start fails.
         case ModelUpdaterType::quibrel:
+            return std::make_unique<QuibrelFirmwareUpdater> (registry, *worker, firmwareData,
+                                                             isSecondVendorVariant (vendorId, productId), clock);
         case ModelUpdaterType::penrik2:
+            return std::make_unique<Penrik2FirmwareUpdater> (registry, *worker, firmwareData, clock);
         case ModelUpdaterType::betrin:
+            return std::make_unique<BetrinFirmwareUpdater> (registry, *worker, firmwareData, clock);
         case ModelUpdaterType::kestal:
+            return std::make_unique<KestalFirmwareUpdater> (registry, *worker, firmwareData, clock);
         case ModelUpdaterType::penrik3:
+            return std::make_unique<Penrik3FirmwareUpdater> (registry, *worker, firmwareData, clock);
         case ModelUpdaterType::jastelII:
+            return std::make_unique<JastelIIFirmwareUpdater> (registry, *worker, firmwareData, clock);
         case ModelUpdaterType::none:
             break;
     }

@@ -112,8 +112,9 @@ WirelessUnitLink::SwitchOutcome WirelessUnitLink::switchToUpdatedFirmware (const
     if (info->productId == 30 || info->productId == 31)
     {
         const std::uint16_t returningAs = info->productId == 30 ? 45 : 46;
-        targetId = makeHidDeviceId (BuildSettings::makerVendorId, returningAs, serialNumber);
-        outcome.newDeviceId = targetId;
+        const int returningId = makeHidDeviceId (BuildSettings::makerVendorId, returningAs, serialNumber);
+        targetId = returningId;
+        outcome.newDeviceId = returningId;
     }
 
     dropHandle();

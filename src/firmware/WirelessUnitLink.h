@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,9 +79,10 @@ public:
     WirelessUnitLink (HidDevices& registry, Owner owner, platform::clock::Clock* clock = nullptr);
 
     // ---- what the operations work on
-    int getTargetId() const noexcept { return targetId; }
-    /** The unit's device id (-1: none). */
-    void setTargetId (int deviceId) noexcept { targetId = deviceId; }
+    /** The unit's device id (-1: none). Atomic: the owner sets it on the message thread before an
+        update runs, the link follows the unit to a new id on the update thread (switchToUpdatedFirmware). */
+    int getTargetId() const noexcept { return targetId.load(); }
+    void setTargetId (int deviceId) noexcept { targetId.store (deviceId); }
     /** 1 transmitter, 0 receiver, 2 other. */
     int getUnitKind() const noexcept { return unitKind; }
     void setUnitKind (int kind) noexcept { unitKind = kind; }
@@ -193,7 +195,7 @@ private:
     const Owner owner;
     platform::clock::Clock& clock;
 
-    int targetId = -1;
+    std::atomic<int> targetId { -1 };
     int unitKind = otherUnit;
     std::uint32_t resumeOffset = 0;
     HidDevices::DeviceHandle handle;

@@ -270,6 +270,7 @@ TEST_F (ConsoleUpdate, ConsoleCasesByTheirReplies)
         { "lower-case text with a dash", "1a2b-3c4d", 0, 0, true, false, State::Succeeded, "VMU" },
         { "an invalid reply, then a valid one", "1A2B-3C4D", 0, 1, true, false, State::Succeeded, "VMU" },
         { "no reply to 'V' twice", "1A2B-3C4D", 2, 0, true, false, State::Failed, "VV" },
+        { "only invalid replies to 'V'", "1A2B-3C4D", 0, 1000, true, false, State::Failed, "VV" },
         { "reset first", "1A2B3C4D", 0, 0, true, true, State::Succeeded, "VRMU" },
         { "no reply to 'M'", "1A2B3C4D", 0, 0, false, false, State::Succeeded, "VMU" },
     };

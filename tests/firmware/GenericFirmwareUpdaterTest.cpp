@@ -2,9 +2,17 @@
 // The firmware source is online with a manifest that lists newer firmware, and its download job is
 // never stepped: a model waits for its firmware and does nothing by itself unless a test says so.
 
+#include <firmware/BetrinFirmwareUpdater.h>
 #include <firmware/DefaultFirmwareUpdater.h>
-#include <firmware/NolvarFirmwareUpdater.h>
+#include <firmware/Dravel2FirmwareUpdater.h>
 #include <firmware/GenericFirmwareUpdater.h>
+#include <firmware/JastelIIFirmwareUpdater.h>
+#include <firmware/KestalFirmwareUpdater.h>
+#include <firmware/NolvarFirmwareUpdater.h>
+#include <firmware/OtaFirmwareUpdater.h>
+#include <firmware/Penrik2FirmwareUpdater.h>
+#include <firmware/Penrik3FirmwareUpdater.h>
+#include <firmware/QuibrelFirmwareUpdater.h>
 #include <sync/SupportedUsbDevice.h>
 
 #include <support/MessageLoop.h>
@@ -96,25 +104,41 @@ TEST_F (GenericUpdater, EachDeviceGetsItsFamilysUpdaterOrNone)
         const char* label;
         std::uint16_t vendorId, productId;
         Type type;
-        bool madeNow;   // the updaters of other families come later: none is made for them yet
     } cases[] = {
-        { "the maker's 61", maker, 61, Type::wired, true },
-        { "a wired microphone", maker, 26, Type::wired, true },
-        { "an in-place device", maker, 34, Type::wired, true },
-        { "the maker's 7", maker, 7, Type::none, false },
-        { "the maker's 36", maker, 36, Type::none, false },
-        { "the maker's 47", maker, 47, Type::none, false },
-        { "the maker's 130", maker, 130, Type::none, false },
-        { "the second vendor's 61", second, 61, Type::quibrel, false },
-        { "the maker's 99", maker, 99, Type::quibrel, false },
-        { "a Penrik 2 kit", maker, 45, Type::penrik2, false },
-        { "the OTA microphone", maker, 35, Type::ota, true },
-        { "a console", maker, 85, Type::dravel2, true },
-        { "a Betrin kit", maker, 68, Type::betrin, false },
-        { "a Kestal kit", maker, 88, Type::kestal, false },
-        { "a Penrik 3 kit", maker, 95, Type::penrik3, false },
-        { "a Nolvar kit", maker, 106, Type::nolvar, true },
-        { "a Jastel II kit", maker, 112, Type::jastelII, false },
+        { "the maker's 61", maker, 61, Type::wired },
+        { "a wired microphone", maker, 26, Type::wired },
+        { "an in-place device", maker, 34, Type::wired },
+        { "the maker's 7", maker, 7, Type::none },
+        { "the maker's 36", maker, 36, Type::none },
+        { "the maker's 47", maker, 47, Type::none },
+        { "the maker's 130", maker, 130, Type::none },
+        { "the second vendor's 61", second, 61, Type::quibrel },
+        { "the maker's 99", maker, 99, Type::quibrel },
+        { "a Penrik 2 transmitter", maker, 30, Type::penrik2 },
+        { "a Penrik 2 kit", maker, 45, Type::penrik2 },
+        { "a Penrik 2.5 receiver", maker, 42, Type::penrik2 },
+        { "the OTA microphone", maker, 35, Type::ota },
+        { "a console", maker, 85, Type::dravel2 },
+        { "a Betrin kit", maker, 68, Type::betrin },
+        { "a Kestal kit", maker, 88, Type::kestal },
+        { "a Penrik 3 kit", maker, 95, Type::penrik3 },
+        { "a Nolvar kit", maker, 106, Type::nolvar },
+        { "a Jastel II kit", maker, 112, Type::jastelII },
+    };
+
+    // The class each type makes, checked against the table (and the Quibrel updater's variant).
+    const auto madeType = [] (FirmwareUpdater* model) {
+        if (dynamic_cast<DefaultFirmwareUpdater*> (model) != nullptr) return Type::wired;
+        if (dynamic_cast<OtaFirmwareUpdater*> (model) != nullptr) return Type::ota;
+        if (dynamic_cast<Dravel2FirmwareUpdater*> (model) != nullptr) return Type::dravel2;
+        if (dynamic_cast<NolvarFirmwareUpdater*> (model) != nullptr) return Type::nolvar;
+        if (dynamic_cast<QuibrelFirmwareUpdater*> (model) != nullptr) return Type::quibrel;
+        if (dynamic_cast<Penrik2FirmwareUpdater*> (model) != nullptr) return Type::penrik2;
+        if (dynamic_cast<BetrinFirmwareUpdater*> (model) != nullptr) return Type::betrin;
+        if (dynamic_cast<KestalFirmwareUpdater*> (model) != nullptr) return Type::kestal;
+        if (dynamic_cast<Penrik3FirmwareUpdater*> (model) != nullptr) return Type::penrik3;
+        if (dynamic_cast<JastelIIFirmwareUpdater*> (model) != nullptr) return Type::jastelII;
+        return Type::none;
     };
 
     for (const auto& c : cases)
@@ -124,11 +148,13 @@ TEST_F (GenericUpdater, EachDeviceGetsItsFamilysUpdaterOrNone)
 
         const int id = plug (c.productId, c.vendorId, c.label);
         generic.deviceId.set (id);
-        EXPECT_EQ (dynamic_cast<DefaultFirmwareUpdater*> (generic.getModelUpdater()) != nullptr, c.madeNow && c.type == Type::wired);
-        EXPECT_EQ (dynamic_cast<NolvarFirmwareUpdater*> (generic.getModelUpdater()) != nullptr, c.type == Type::nolvar);
-        EXPECT_EQ (generic.getModelUpdater() != nullptr, c.madeNow);
+        EXPECT_EQ (madeType (generic.getModelUpdater()), c.type);
+        if (auto* quibrel = dynamic_cast<QuibrelFirmwareUpdater*> (generic.getModelUpdater()))
+        {
+            EXPECT_EQ (quibrel->isSecondVendorVariant(), c.vendorId == second);
+        }
 
-        if (! c.madeNow)
+        if (c.type == Type::none)
         {
             // Nothing to update it with: start answers at once.
             outcomes.clear();

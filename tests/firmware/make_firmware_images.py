@@ -4,7 +4,10 @@
 Raw images start with a vector table a microcontroller could boot from (initial stack pointer in RAM,
 Thumb reset address in flash) followed by bytes derived from the file name, so that two images of the
 same size differ. A ZIP holds one stored entry and is padded to its exact size through that entry; a kit ZIP holds
-one entry per board and a padding entry.
+one entry per board and a padding entry. A wireless kit ZIP holds one entry per image it names (by the
+name parts of wireless-image-names.txt, beside the table): main-processor and radio-chip images as
+Intel HEX made by srec_cat from seeded random bytes, application images as plain bytes, then a padding
+entry.
 Writes each file only when its bytes change, and versions.txt beside them.
 
 Usage: make_firmware_images.py TABLE OUTPUT_DIR
@@ -14,7 +17,9 @@ import hashlib
 import io
 import os
 import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 
@@ -76,6 +81,69 @@ def kit_archive(name, size, version):
     return data
 
 
+# Where the fixture units keep their flash, and what each image holds: main-processor images two runs
+# of addresses (two blocks), radio-chip images one, application images a length that is not a whole
+# number of 1536-byte pages.
+MAIN_RUNS = [(0x08000000, 0x900), (0x08002000, 0x300)]
+RADIO_RUNS = [(0x00001000, 0x700)]
+APP_LENGTHS = {"Tx": 4000, "Rx": 3500}
+
+
+def read_image_names(path):
+    names = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.split("#", 1)[0].split()
+            if fields:
+                names[fields[0]] = fields[1:]
+    return names
+
+
+def intel_hex(runs, seed):
+    """srec_cat's Intel HEX of the runs, each filled with bytes derived from seed."""
+    with tempfile.TemporaryDirectory() as folder:
+        arguments = ["srec_cat"]
+        for index, (address, length) in enumerate(runs):
+            path = os.path.join(folder, f"run{index}.bin")
+            with open(path, "wb") as f:
+                f.write(pattern(f"{seed}:{index}", length))
+            arguments += [path, "-binary", "-offset", hex(address)]
+        out = os.path.join(folder, "image.hex")
+        subprocess.run(arguments + ["-o", out, "-intel", "-output_block_size=16"], check=True)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def wireless_archive(name, size, version, keys, names):
+    def info(entry_name):
+        entry = zipfile.ZipInfo(entry_name, date_time=(2020, 1, 1, 0, 0, 0))
+        entry.compress_type = zipfile.ZIP_STORED
+        return entry
+
+    tag = version if version != "-" else "bridge"
+    entries = []
+    for key in keys.split(","):
+        image = key.split(".")[1]
+        stem = "".join(names[key]) + "_" + tag
+        if image.startswith("app"):
+            entries.append((stem + ".bin", pattern(f"{name}:{key}", APP_LENGTHS[image[3:]])))
+        else:
+            entries.append((stem + ".hex", intel_hex(MAIN_RUNS if image.startswith("main") else RADIO_RUNS, f"{name}:{key}")))
+
+    def build(padding):
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w") as archive:
+            for entry_name, data in entries:
+                archive.writestr(info(entry_name), data)
+            archive.writestr(info("notes.txt"), bytes(padding))
+        return buffer.getvalue()
+
+    data = build(size - len(build(0)))
+    if len(data) != size:
+        raise SystemExit(f"{name}: made {len(data)} bytes, wanted {size}")
+    return data
+
+
 def write_if_changed(path, data):
     if os.path.exists(path):
         with open(path, "rb") as f:
@@ -87,6 +155,7 @@ def write_if_changed(path, data):
 
 def main(table, output):
     os.makedirs(output, exist_ok=True)
+    names = read_image_names(os.path.join(os.path.dirname(table), "wireless-image-names.txt"))
     versions = []
     with open(table, encoding="utf-8") as f:
         for line in f:
@@ -98,6 +167,8 @@ def main(table, output):
                 data = raw_image(name, size)
             elif form == "kit":
                 data = kit_archive(name, size, version)
+            elif form == "wireless":
+                data = wireless_archive(name, size, version, fields[4], names)
             else:
                 data = zip_archive(name, size)
             write_if_changed(os.path.join(output, name), data)

@@ -69,6 +69,7 @@ SimulatedWirelessUnit::SimulatedWirelessUnit (ScriptedHidSystem& s, HidDevices& 
         mainFlash.assign (config.mainFlash.size, 0xFF);
         radioFlash.assign (config.radioFlash.size, 0xFF);
         currentProduct = config.productId;
+        currentVersion = config.versionNumber;
         lastRescanAt = unitClock.nowMs();
         plugLocked();
     }
@@ -95,6 +96,7 @@ void SimulatedWirelessUnit::plugLocked()
     description.serialNumber = config.serialNumber;
     description.outputReportLength = config.outputReportLength;
     description.inputReportLength = 1 + 64;
+    description.versionNumber = currentVersion;
     current = &system.plug (description);
     current->onWrite ([this] (const Bytes& written) { handleWrite (written); });
     plugged = true;
@@ -370,6 +372,8 @@ void SimulatedWirelessUnit::handleControl (const Bytes& payload)
             leaveLocked (config.returnDelayMs, currentProduct);
             break;
         case 'Z':
+            if (config.versionAfterSwitch)
+                currentVersion = *config.versionAfterSwitch;
             leaveLocked (config.returnDelayMs, config.productIdAfterSwitch != 0 ? config.productIdAfterSwitch : switchedProduct (currentProduct));
             break;
         case 'Y':

@@ -28,7 +28,7 @@ namespace testsupport
       (big-endian, bytes 2..5); 'S', 'h', '7', 'a', 'b', 'v', 'w', '8', '6' are acknowledged (byte 2 =
       0); 'R' and 'Z' are not answered: the unit leaves (its interface is unplugged) and comes back
       returnDelayMs later on the unit's clock with a new path, after 'Z' as the product it switches to
-      (30 as 45, 31 as 46) with the same serial number; 'Y' is logged and not answered; other letters
+      (30 as 45, 31 as 46) with the same serial number, reporting versionAfterSwitch when given; 'Y' is logged and not answered; other letters
       are refused ('N' in byte 1). onCommand replaces or adds any letter's answer.
     - report 3 (16 bytes, little-endian parameters): 'U' 'S', 'F', 'V'/'A' (start, length: CRC-32 of
       that main or radio flash region in bytes 2..5), 'P'/'N' (start, length, flags; both on whole
@@ -89,6 +89,10 @@ public:
         /** The product the unit is after 'Z'; 0: 45 for 30, 46 for 31, else its own. */
         std::uint16_t productIdAfterSwitch = 0;
         bool rescansRegistry = true;
+        /** The firmware version the unit reports (major, minor, patch as 8.4.4 bits: 0x0180 is 1.8.0). */
+        std::uint16_t versionNumber = 0x0123;
+        /** The version it reports once back after 'Z' (the new firmware runs); nothing: unchanged. */
+        std::optional<std::uint16_t> versionAfterSwitch;
     };
 
     struct Faults
@@ -217,6 +221,7 @@ private:
     Config config;
     Faults faults;
     std::uint16_t currentProduct = 0;
+    std::uint16_t currentVersion = 0;
     ScriptedHidDevice* current = nullptr;
     bool plugged = false;
     int leftCount = 0;

@@ -180,7 +180,7 @@ void MixoraApplication::initialise (const juce::String&)
     {
         trace ("initialise: update notice");
         mainWindow->getMainComponent()->showUpdatePrompt();
-        engine->getFirmwareWatcher().appUpdateAvailable = true;
+        engine->getFirmwareWatcher().suppressed = true;
     }
 
     trace ("initialise: connections");

@@ -65,6 +65,7 @@ protected:
         : catalogue ({ { 8, { 1, 2, 3 }, "Wendro", std::nullopt },
                        { 26, { 2, 1, 3 }, "Quarn", std::nullopt },
                        { 30, { 2, 1, 9 }, "Penrik 2 TX", FirmwareVersion { 2, 1, 9 } },
+                       { 41, { 1, 2, 0 }, "Penrik 2.5 TX", std::nullopt },
                        { 90, { 1, 1, 0 }, "Case", std::nullopt } })
     {
         background.startThread();
@@ -239,7 +240,7 @@ TEST_F (FirmwareWindowTest, AFailedRowTellsWhatWentWrong)
     } cases[] = {
         { "unplugged", false, false, false, true },
         { "could not update", true, false, true, false },
-        { "backup error", true, true, false, false },
+        { "backup error", true, true, false, false },   // only an erasing row is backed up
     };
 
     for (const auto& c : cases)
@@ -252,6 +253,8 @@ TEST_F (FirmwareWindowTest, AFailedRowTellsWhatWentWrong)
         item.connected.set (c.connected);
         item.failed.set (! c.backupFailed);
         item.backupFailed.set (c.backupFailed);
+        item.resetAfterUpdate.set (c.backupFailed);
+        item.offerBackup.set (c.backupFailed);
 
         EXPECT_EQ (item.retryButton.isVisible(), c.retry);
         EXPECT_FALSE (item.updateButton.isVisible());
@@ -266,12 +269,12 @@ TEST_F (FirmwareWindowTest, AFailedRowTellsWhatWentWrong)
 TEST_F (FirmwareWindowTest, ABatteryRowOffersNothingUntilItHasAskedTheDevice)
 {
     make (false);
-    const auto tx = plug (41, "tx", 0x0100);
+    const auto tx = rig.plug (41, 37, "tx");   // a wireless unit's 36-byte packets
     FirmwareUpdateComponent::ItemWithBattery item (rig.registry(), makeDeviceUid (41, tx.id), "tx", nullptr);
     item.currentVersion.set ({ 1, 0, 0 });
     item.latestVersion.set ({ 1, 2, 0 });
     item.updateAvailable.set (true);
-    tx.device->pushInputReport ({ 9, 0, 0x41, 4 });   // the battery at 4 %
+    tx.device->answer ({ 9, 0 }, { { { 9, 0, 0x41, 4 } } });   // the battery at 4 %
 
     const auto startedAt = juce::Time::getMillisecondCounter();
     item.connected.set (true);
@@ -396,12 +399,13 @@ TEST_F (FirmwareWindowTest, UpdateAllTakesTheChargingCaseLastAndNeverAnErasingRo
 
 TEST_F (FirmwareWindowTest, AFailingUpdateIsTriedFourTimesThenTheNextDeviceStarts)
 {
-    // In-place units (no update mode): every attempt begins with 'I', which the first refuses.
-    testsupport::ScriptedFirmwareImages images ({ { "ubrix.bin", rawImage (100) } });
-    const testsupport::CatalogueScope withUbrix ({ { 35, { 2, 1, 3 }, "Ubrix", std::nullopt } });
-    auto& refusing = plugWired (35, SupportedUsbDevice::noUpdateMode, "U1", { 2, 0, 2 });
-    auto& fine = plugWired (35, SupportedUsbDevice::noUpdateMode, "U2", { 2, 0, 2 });
-    refusing.answer ('I', static_cast<std::uint8_t> ('N'));
+    // Every attempt begins with the reset into the update mode ('R'), which the first unit refuses: it
+    // stays in normal mode under its id, so the window tries it again.
+    testsupport::ScriptedFirmwareImages images ({ { "quarn.bin", rawImage (100) } });
+    // Serials whose ids put the refusing unit first in the list.
+    auto& refusing = plugWired (26, 27, "Q2", { 2, 0, 2 });
+    auto& fine = plugWired (26, 27, "Q1", { 2, 0, 2 });
+    refusing.answerReset (static_cast<std::uint8_t> ('N'));
     make (true);
     shown.set (true);
     ASSERT_EQ (component->getItems().size(), 2u);
@@ -409,41 +413,82 @@ TEST_F (FirmwareWindowTest, AFailingUpdateIsTriedFourTimesThenTheNextDeviceStart
     int finishes = 0;
     updater->finished.connect ([&] (FirmwareUpdater::State) { ++finishes; });
     component->updateAll();
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return finishes >= 5 && ! busy.get(); }, 60000));
+    const bool ended = testsupport::runMessageLoopUntil ([&] { return finishes >= 5 && ! busy.get(); }, 20000);
+    ASSERT_TRUE (ended) << "finishes " << finishes << " starts " << stateChanges << " letters " << refusing.getLetters() << " / "
+                        << fine.getLetters() << " busy " << busy.get() << " started " << started.size();
 
     const auto letters = refusing.getLetters();
-    EXPECT_EQ (std::count (letters.begin(), letters.end(), 'I'), 4) << letters;
+    EXPECT_EQ (letters, "RRRR") << "one reset per attempt: the updater is started once each time";
     EXPECT_EQ (stateChanges, 5) << "one start report per attempt";
-    auto* failedRow = component->findItem (makeDeviceUid (35, refusing.getDeviceId()));
+    EXPECT_EQ (fine.getLetters().front(), 'R');
+    ASSERT_GE (started.size(), 5u);
+    EXPECT_EQ (std::count (started.begin(), started.begin() + 4, refusing.getDeviceId()), 4);
+    EXPECT_EQ (started[4], fine.getDeviceId()) << "the next device started after the fourth failure";
+    auto* failedRow = component->findItem (makeDeviceUid (26, refusing.getDeviceId()));
     ASSERT_NE (failedRow, nullptr);
     EXPECT_TRUE (failedRow->failed.get());
     EXPECT_TRUE (failedRow->retryButton.isVisible());
-    EXPECT_FALSE (component->findItem (makeDeviceUid (35, fine.getDeviceId()))->failed.get());
+    EXPECT_FALSE (component->findItem (makeDeviceUid (26, fine.getDeviceId()))->failed.get());
     EXPECT_TRUE (component->closeButton.isEnabled());
 }
 
 TEST_F (FirmwareWindowTest, ADeviceUnpluggedBeforeItsTurnFailsAndTheQueueGoesOn)
 {
-    const auto first = plug (26, "Q1", 0x0100);
-    const auto second = plug (8, "W1", 0x0100);
+    testsupport::ScriptedFirmwareImages images ({ { "quarn.bin", rawImage (100) } });
+    auto& first = plugWired (26, 27, "Q2", { 2, 0, 2 });   // first in the list: the lower id
+    auto& second = plugWired (26, 27, "Q1", { 2, 0, 2 });
+    first.answerReset (static_cast<std::uint8_t> ('N'));   // keeps the queue busy for four attempts
     make (true);
     shown.set (true);
-    ASSERT_EQ (component->getItems().size(), 2u);
+    const int secondId = second.getDeviceId();
+    auto* secondRow = component->findItem (makeDeviceUid (26, secondId));
+    ASSERT_NE (secondRow, nullptr);
 
-    // Gone between the list's rebuild and its turn: no updater can be made for it.
-    const auto gone = std::min (first.id, second.id) == first.id ? first : second;
-    const auto stays = gone.id == first.id ? second : first;
-    rig.remove (gone);
     component->updateAll();
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! busy.get() && updater->deviceId.get() == -1; }, 60000));
+    ASSERT_EQ (updater->deviceId.get(), first.getDeviceId());
+    second.leave();   // before its turn: while an operation runs the list stays as it is
+    rig.registry().rescan();
+    ASSERT_EQ (component->findItem (makeDeviceUid (26, secondId)), secondRow);
 
-    ASSERT_FALSE (started.empty());
-    EXPECT_EQ (started.front(), gone.id);
-    EXPECT_NE (std::find (started.begin(), started.end(), stays.id), started.end()) << "the next device was taken up";
-    auto* goneRow = component->findItem (makeDeviceUid (gone.id == first.id ? 26 : 8, gone.id));
-    ASSERT_NE (goneRow, nullptr) << "a failed row stays";
-    EXPECT_TRUE (goneRow->failed.get());
-    EXPECT_FALSE (goneRow->connected.get());
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return secondRow->failed.get() && ! busy.get(); }, 30000));
+    EXPECT_EQ (updater->deviceId.get(), -1) << "no updater could be made for it: the id was taken back";
+    EXPECT_TRUE (component->closeButton.isEnabled());
+    EXPECT_FALSE (secondRow->connected.get());
+    EXPECT_EQ (component->findItem (makeDeviceUid (26, secondId)), secondRow) << "a failed row stays";
+
+    // Plugged in again, its own row updates it.
+    second.comeBack (false);
+    rig.registry().rescan();
+    ASSERT_TRUE (secondRow->connected.get());
+    ASSERT_TRUE (secondRow->retryButton.isVisible());
+    secondRow->retryButton.triggerClick();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! busy.get() && ! secondRow->failed.get() && second.getFlash().size() > 0; }, 30000));
+    EXPECT_EQ (second.getLetters().back(), 'R');
+    EXPECT_FALSE (secondRow->failed.get());
+}
+
+TEST_F (FirmwareWindowTest, ADeviceUnpluggedMidUpdateFailsAndTheNextOneIsUpdated)
+{
+    testsupport::ScriptedFirmwareImages images ({ { "quarn.bin", rawImage (100) } });
+    auto& leaving = plugWired (26, 27, "Q2", { 2, 0, 2 });   // first in the list: the lower id
+    auto& staying = plugWired (26, 27, "Q1", { 2, 0, 2 });
+    leaving.leaveAfterBlocks (1);
+    make (true);
+    shown.set (true);
+    auto* leavingRow = component->findItem (makeDeviceUid (26, leaving.getDeviceId()));
+    auto* stayingRow = component->findItem (makeDeviceUid (26, staying.getDeviceId()));
+    ASSERT_NE (leavingRow, nullptr);
+    ASSERT_NE (stayingRow, nullptr);
+
+    int finishes = 0;
+    updater->finished.connect ([&] (FirmwareUpdater::State) { ++finishes; });
+    component->updateAll();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return finishes >= 2 && ! busy.get(); }, 30000));
+
+    EXPECT_TRUE (leavingRow->failed.get());
+    EXPECT_FALSE (leavingRow->connected.get()) << "shown as not connected";
+    EXPECT_FALSE (stayingRow->failed.get());
+    EXPECT_EQ (finishes, 2) << "a device that left is not tried again";
     EXPECT_TRUE (component->closeButton.isEnabled());
 }
 

@@ -174,9 +174,12 @@ void FirmwareUpdateComponent::connectRow (Item& row)
 
 void FirmwareUpdateComponent::rebuildItems()
 {
+    // Failed rows stay so that their outcome stays visible; queued rows stay until their turn, which
+    // marks a device that left meanwhile failed.
+    const auto isQueued = [this] (const UID& uid) { return std::find (queue.begin(), queue.end(), uid) != queue.end(); };
     for (auto it = items.begin(); it != items.end();)
     {
-        if (! (*it)->failed.get() && ! devices.getDeviceInfo ((*it)->getUid().deviceId).has_value())
+        if (! (*it)->failed.get() && ! isQueued ((*it)->getUid()) && ! devices.getDeviceInfo ((*it)->getUid().deviceId).has_value())
         {
             listContent.removeChildComponent (it->get());
             it = items.erase (it);

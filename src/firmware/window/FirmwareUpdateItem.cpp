@@ -10,10 +10,10 @@ constexpr int rightMargin = 10;
 constexpr int topMargin = 10;
 constexpr int progressWidth = 150;
 constexpr int progressHeight = 20;
-constexpr int buttonWidth = 100;
-constexpr int buttonHeight = 33;
+// Not the window's own button sizes, which the names inside the row would find first.
+constexpr int rowButtonWidth = 100;
+constexpr int rowButtonHeight = 33;
 constexpr int eraseButtonWidth = 70;
-constexpr int eraseSlotWidth = 60;
 constexpr float textPoints = 14.0f;
 
 juce::String formatVersion (const FirmwareVersion& v)
@@ -143,14 +143,14 @@ void FirmwareUpdateComponent::Item::resized()
     progressBar.setBounds (bar);
     messageLabel.setBounds (bar);
 
-    const juce::Rectangle<int> slot (w - 115, topMargin + (h - 43) / 2, buttonWidth, buttonHeight);
+    const juce::Rectangle<int> slot (w - 115, topMargin + (h - 43) / 2, rowButtonWidth, rowButtonHeight);
     updateButton.setBounds (slot);
     retryButton.setBounds (slot);
     backupAndUpdateButton.setBounds (slot);
-    tick.setBounds (slot.getRight() - buttonHeight, slot.getY(), buttonHeight, buttonHeight);
+    tick.setBounds (slot.getRight() - rowButtonHeight, slot.getY(), rowButtonHeight, rowButtonHeight);
 
-    const int eraseSlotX = slot.getX() - 5 - eraseSlotWidth;
-    eraseUpdateButton.setBounds (eraseSlotX + (eraseSlotWidth - eraseButtonWidth) / 2, slot.getY(), eraseButtonWidth, buttonHeight);
+    // 70 px wide, ending 5 px left of the other buttons.
+    eraseUpdateButton.setBounds (slot.getX() - 5 - eraseButtonWidth, slot.getY(), eraseButtonWidth, rowButtonHeight);
 }
 
 void FirmwareUpdateComponent::Item::drawPlug (juce::Graphics& g, juce::Rectangle<float> area) const

@@ -160,6 +160,12 @@ TEST_F (MainWindowTest, ADeviceInUpdateModeIsReportedOnceTheWindowIsMade)
 
     ASSERT_TRUE (drain());
     EXPECT_EQ (reports, 1);
+
+    // The main component answers it with the firmware window, which lists the waiting device.
+    auto& firmwareWindow = *window->getMainComponent()->firmwareUpdateWindow;
+    EXPECT_TRUE (firmwareWindow.shown.get());
+    EXPECT_TRUE (firmwareWindow.isOnDesktop());
+    EXPECT_EQ (firmwareWindow.content.getItems().size(), 1u);
 }
 
 TEST_F (MainWindowTest, ASessionWithAChannelOpensNoAssignment)

@@ -39,6 +39,12 @@ std::function<void (MixoraApplication&)>& startedHook()
     static std::function<void (MixoraApplication&)> h;
     return h;
 }
+
+std::function<std::unique_ptr<platform::hid::HidSystem>()>& hidSystemFactory()
+{
+    static std::function<std::unique_ptr<platform::hid::HidSystem>()> f;
+    return f;
+}
 } // namespace
 
 MixoraApplication::MixoraApplication() = default;
@@ -59,6 +65,11 @@ void MixoraApplication::setLifecycleTrace (std::function<void (const juce::Strin
 void MixoraApplication::setStartedHook (std::function<void (MixoraApplication&)> hook)
 {
     startedHook() = std::move (hook);
+}
+
+void MixoraApplication::setHidSystemFactory (std::function<std::unique_ptr<platform::hid::HidSystem>()> factory)
+{
+    hidSystemFactory() = std::move (factory);
 }
 
 void MixoraApplication::trace (const juce::String& step) const
@@ -159,6 +170,8 @@ void MixoraApplication::initialise (const juce::String&)
     mergeSupportedDevices (buildStartupDeviceTable ([this] (std::uint16_t productId) { return firmwareData->getLatestVersion (productId); }));
 
     trace ("initialise: engine");
+    if (hidSystem == nullptr && hidSystemFactory())
+        hidSystem = hidSystemFactory()();
     if (hidSystem == nullptr)
         hidSystem = std::make_unique<platform::hid::LinuxHidSystem>();
     engine = std::make_unique<MixoraEngine> (*hidSystem, *settings, isSuspended, appUpdater.get(), firmwareData.get());
@@ -180,7 +193,7 @@ void MixoraApplication::initialise (const juce::String&)
     {
         trace ("initialise: update notice");
         mainWindow->getMainComponent()->showUpdatePrompt();
-        engine->getFirmwareWatcher().appUpdateAvailable = true;
+        engine->getFirmwareWatcher().suppressed = true;
     }
 
     trace ("initialise: connections");

@@ -49,6 +49,10 @@ public:
     /** Runs at the end of each complete start-up (the test build uses it to reach the engine). */
     static void setStartedHook (std::function<void (MixoraApplication&)> hook);
 
+    /** Makes the HID interfaces the engine's registry uses in place of the system's (the test build
+        gives scripted devices). Set before the application starts. */
+    static void setHidSystemFactory (std::function<std::unique_ptr<platform::hid::HidSystem>()> factory);
+
     MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
     MixoraEngine* getEngine() const noexcept { return engine.get(); }
 

@@ -9,6 +9,8 @@
 #include <support/ScriptedHidSystem.h>
 #include <support/TemporaryHome.h>
 
+#include <BuildSettings.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -127,7 +129,43 @@ TEST_F (MainWindowTest, FirstRunOpensTheChannelAssignment)
     EXPECT_EQ (assignment.isVisible(), SessionEditWindow::hasAssignmentPages) << "an empty window opened";
     EXPECT_EQ (assignment.secondStep.get(), SessionEdit::Step::first);
     EXPECT_EQ (assignment.thirdStep.get(), SessionEdit::Step::second);
-    EXPECT_EQ (engine->getFirmwareWatcher().getNumChecks(), 1);
+}
+
+TEST_F (MainWindowTest, ADeviceInUpdateModeIsReportedOnceTheWindowIsMade)
+{
+    testsupport::ScriptedHidDevice::Description waiting;
+    waiting.vendorId = BuildSettings::makerVendorId;
+    waiting.productId = 9;   // the update mode of product 8
+    waiting.serialNumber = "W1";
+    hidSystem.plug (waiting);
+
+    int reports = 0;
+    MixoraEngine::Platform services;
+    services.audioSystem = &cards;
+    services.chooseAudioServer = [] { return platform::audio::AudioServerChoice {}; };
+    engine = std::make_unique<MixoraEngine> (hidSystem, settings, suspended, nullptr, nullptr, std::move (services));
+    const sigslot::scoped_connection counting = engine->getFirmwareWatcher().updateNeeded.connect ([&reports] { ++reports; });
+    // Whatever was posted before a task posted now has run once that task runs.
+    const auto drain = [] {
+        bool drained = false;
+        juce::MessageManager::callAsync ([&drained] { drained = true; });
+        return testsupport::runMessageLoopUntil ([&drained] { return drained; });
+    };
+    ASSERT_TRUE (drain());
+    EXPECT_EQ (reports, 0) << "reported before the window asked";
+
+    window = std::make_unique<MixoraApplication::MainWindow> (
+        "TALMIR COHERA", engine.get(), &settings, &quitHandler, &restart,
+        MixoraKeyListener::KeyboardState { [] (int) { return false; }, [] { return juce::ModifierKeys(); } });
+
+    ASSERT_TRUE (drain());
+    EXPECT_EQ (reports, 1);
+
+    // The main component answers it with the firmware window, which lists the waiting device.
+    auto& firmwareWindow = *window->getMainComponent()->firmwareUpdateWindow;
+    EXPECT_TRUE (firmwareWindow.shown.get());
+    EXPECT_TRUE (firmwareWindow.isOnDesktop());
+    EXPECT_EQ (firmwareWindow.content.getItems().size(), 1u);
 }
 
 TEST_F (MainWindowTest, ASessionWithAChannelOpensNoAssignment)

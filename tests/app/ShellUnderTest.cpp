@@ -6,6 +6,9 @@
 // asks for a restart in place, as the preferences do; with MIXORA_TEST_DETAILS set to a device channel
 // (0 to 6), each start-up opens the channel-details overlay on it, as a strip's channel button does,
 // and a line gives each channel the overlay then shows ("details: channel 13" once it is closed).
+// MIXORA_TEST_DEVICES ("product:serial:version" entries, comma-separated, the version as the USB
+// release number in hex) puts scripted devices of the maker's in place of the system's HID
+// interfaces; they are present from the start and answer nothing.
 
 #include <app/ApplicationEntry.h>
 #include <app/MainWindow.h>
@@ -13,6 +16,10 @@
 #include <engine/backend/MixoraEngine.h>
 #include <firmware/catalogue/ManifestDownload.h>
 #include <ui/main/MainComponent.h>
+
+#include <support/ScriptedHidSystem.h>
+
+#include <BuildSettings.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +33,25 @@ int main (int argc, char* argv[])
         std::printf ("trace: %s\n", step.toRawUTF8());
         std::fflush (stdout);
     });
+
+    if (const char* devices = std::getenv ("MIXORA_TEST_DEVICES"))
+    {
+        const juce::String list (devices);
+        MixoraApplication::setHidSystemFactory ([list] {
+            auto system = std::make_unique<testsupport::ScriptedHidSystem>();
+            for (const auto& entry : juce::StringArray::fromTokens (list, ",", ""))
+            {
+                const auto fields = juce::StringArray::fromTokens (entry, ":", "");
+                testsupport::ScriptedHidDevice::Description d;
+                d.vendorId = BuildSettings::makerVendorId;
+                d.productId = static_cast<std::uint16_t> (fields[0].getIntValue());
+                d.serialNumber = fields[1];
+                d.versionNumber = static_cast<std::uint16_t> (fields[2].getHexValue32());
+                system->plug (d);
+            }
+            return std::unique_ptr<platform::hid::HidSystem> (std::move (system));
+        });
+    }
 
     const bool pads = std::getenv ("MIXORA_TEST_PADS") != nullptr;
     const bool restart = std::getenv ("MIXORA_TEST_RESTART") != nullptr;

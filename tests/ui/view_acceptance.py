@@ -21,13 +21,15 @@ from end_to_end import (Program, SoundServer, check, click_until, loudest_level_
                         main_window, make_tone, near, pixel_near, quit_by_close_button, settings_file,
                         start_on_server, user_files, wait_for, write_settings)
 
-TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/convert", "/usr/bin/sox",
+TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/convert", "/usr/bin/sox", "/usr/bin/xprop", "/usr/bin/openbox",
          "/usr/bin/pw-cli", "/usr/bin/pw-metadata", "/usr/bin/pw-dump", "/usr/bin/pw-play", "/usr/bin/pw-record"]
 
 WINDOW_STATE = "0 0 1200 595"      # the main component's size in every scenario
 STRIP_BACKGROUND = (0x17, 0x17, 0x17)
 METER_LOW = (0xBD, 0xFF, 0x00)     # the lit meter's colour at its foot
 BLACK = (0, 0, 0)
+WHITE = (0xFF, 0xFF, 0xFF)
+FIRMWARE_FILL = (0xC4, 0xC4, 0xC4)   # the firmware window's content around its white-framed list
 
 # The fader's law: level in dB at each fader position.
 FADER_LAW = [(-60.0, 0.0), (-48.0, 0.1), (-24.0, 0.2), (-12.0, 0.3), (-6.0, 0.4), (-3.0, 0.5), (0.0, 0.6), (1.5, 0.7),
@@ -159,6 +161,15 @@ def add_music_channel(x, program, window, page):
     check(click_until(x, (left + 20 + 100, top + 20 + 40 * music_row + 20), lambda: popover(x, program, window) is None,
                       what="the Music row"), "the list stayed open")
     check(page.shows(1, "live-page-music-strip.png"), "no Music strip after its row: %s" % page.path("live-page-music-strip.png"))
+
+
+def firmware_window(x, program, main):
+    """The firmware window (window id, (x, y, w, h)) once it is on screen: the program's window other
+    than the main one about the size of its 545 x 410 content with the title bar."""
+    for window, geometry in x.program_windows(program):
+        if window != main and 545 <= geometry[2] <= 560 and 431 <= geometry[3] <= 450:
+            return window, geometry
+    return None
 
 
 # Scenarios ------------------------------------------------------------------------------------------
@@ -378,10 +389,47 @@ def scenario_bars(x, program, home, out, **_):
         server.stop()
 
 
+def scenario_firmware_window(x, program, home, out, **_):
+    """A device waits in its update mode when the program starts: the firmware watcher reports it and
+    the firmware window opens by itself, frameless and on the task bar, with its list framed in white."""
+    server = SoundServer(home)
+    try:
+        write_settings(home, {"WindowState": WINDOW_STATE, "CloseAction": 1})
+        # The framework sets only window-manager atoms the server knows: a window manager makes them.
+        x.start_window_manager()
+        # Product 9 is the update mode of product 8.
+        p = Program(x, program, home, dict(server.env(), MIXORA_TEST_DEVICES="9:W1:0123"))
+        window = main_window(x, p)
+        check(wait_for(lambda: firmware_window(x, p, window), 30, step=0.3), "the firmware window never opened")
+        firmware, (left, top, width, height) = firmware_window(x, p, window)
+        print("firmware window %s at %d,%d, %dx%d" % (firmware, left, top, width, height))
+
+        # The content sits below the 21 px title bar, inside the window's thin border.
+        content_left, content_top = left + (width - 545) // 2, top + height - 410 - (width - 545) // 2
+        shot = os.path.join(out, "firmware-window.png")
+        check(wait_for(lambda: pixel_near(x.screenshot(shot), (content_left + 10, content_top + 200), FIRMWARE_FILL, 6), 10, step=0.3),
+              "no firmware window's fill at its place: %s" % shot)
+        picture = x.screenshot(shot)
+        check(pixel_near(picture, (content_left + 35, content_top + 200), WHITE, 6), "no white frame round the list: %s" % shot)
+        check(pixel_near(picture, (content_left + 33, content_top + 200), FIRMWARE_FILL, 6), "the frame is wider than 4 px: %s" % shot)
+
+        hints = x.run("/usr/bin/xprop", "-id", firmware, "_MOTIF_WM_HINTS", "_NET_WM_STATE").stdout
+        motif = hints.split("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = ")[-1].splitlines()[0].split(",") if "_MOTIF_WM_HINTS(" in hints else []
+        check(len(motif) >= 3 and int(motif[2].strip(), 16) == 0, "the window asks for decorations: %s" % hints)
+        check("_NET_WM_STATE_SKIP_TASKBAR" not in hints, "the window is kept off the task bar: %s" % hints)
+
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+        check(p.wait_exit(30) == 0, "did not quit cleanly")
+        p.check_clean()
+    finally:
+        server.stop()
+
+
 SCENARIOS = {
-    "channel_details": scenario_channel_details,
-    "live_page_music": scenario_live_page_music,
     "bars": scenario_bars,
+    "channel_details": scenario_channel_details,
+    "firmware_window": scenario_firmware_window,
+    "live_page_music": scenario_live_page_music,
 }
 
 

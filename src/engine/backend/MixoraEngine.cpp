@@ -109,7 +109,7 @@ MixoraEngine::MixoraEngine (platform::hid::HidSystem& hidSystem, ApplicationSett
         SystemInputDevice::systemEndpoints (*audioSystem), {}, padLookups.get() });
 
     trace ("firmware watcher");
-    firmwareWatcher = std::make_unique<FirmwareWatcher> (*hidDevices, *session, *firmwareUpdater);
+    firmwareWatcher = std::make_unique<FirmwareWatcher> (*hidDevices, *deviceSession, *firmwareUpdater);
 
     trace ("pad sound assigner");
     soundPadAssignerThread = std::make_unique<juce::TimeSliceThread> ("SoundPadAssigner");

@@ -39,6 +39,16 @@ MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& setting
         addChildComponent (*updatePromptWindow);
     }
 
+    firmwareUpdateWindow = std::make_unique<FirmwareUpdateWindow> (engine.getDeviceSession(), engine.getHidDevices(),
+                                                                   engine.getFirmwareUpdater(), engine.getBackup(),
+                                                                   engine.getFactoryResetter(), engine.getFirmwareData());
+    auto& watcher = engine.getFirmwareWatcher();
+    connections.emplace_back (watcher.updateNeeded.connect ([this, &engine] {
+        engine.getSession().updateFirmwareFlags();
+        showFirmwareUpdateWindow();
+    }));
+    connections.emplace_back (watcher.firmwareWindowRequested.connect ([this] { showFirmwareUpdateWindow(); }));
+
     connections.emplace_back (quitHandler.quitPromptRequested.connect ([this] { quitPromptWindow.isShown.set (true); }));
     connections.emplace_back (quitPromptWindow.isShown.changed.connect ([this] (bool on) {
         if (on)
@@ -60,6 +70,11 @@ void MainComponent::showUpdatePrompt()
 {
     if (updatePromptWindow != nullptr)
         updatePromptWindow->visibilityRequested (true);
+}
+
+void MainComponent::showFirmwareUpdateWindow()
+{
+    firmwareUpdateWindow->show (this);
 }
 
 void MainComponent::markPromptAsTheMainWindows()

@@ -14,6 +14,7 @@
 #include <app/shell/QuitHandler.h>
 #include <app/shell/QuitPromptWindow.h>
 #include <firmware/window/CoheraUpdatePromptWindow.h>
+#include <firmware/window/FirmwareUpdateWindow.h>
 
 class MixoraEngine;
 
@@ -34,7 +35,8 @@ public:
     static constexpr int bottomBarHeight = 76;
 
     /** Everything referred to must outlive the component. windowIsActive: the main window's. The
-        update prompt offers the engine's application updater, if it has one. */
+        update prompt offers the engine's application updater, if it has one; the firmware window
+        opens when the engine's firmware watcher finds a device to update. */
     MainComponent (MixoraEngine& engine, ApplicationSettings& settings, MixoraKeyListener& keyListener, LocalProperty<bool>& windowIsActive,
                    Signal& restartRequest, Signal& deleteRecordingRequested, QuitHandler& quitHandler);
     ~MainComponent() override;
@@ -44,6 +46,8 @@ public:
 
     /** Offers the application update over the whole component; nothing without an updater. */
     void showUpdatePrompt();
+    /** Opens the firmware window centred on this component (or brings it to the front). */
+    void showFirmwareUpdateWindow();
 
     MenuSignal mainMenuSelected;                                 // the menu, the bars and the strips ask for a window
     LocalProperty<juce::int64> nextMarkerPosition { -1 };        // the recording marker after the play head, -1 none
@@ -51,6 +55,7 @@ public:
 
     SessionEditWindow sessionEditWindow;
     std::unique_ptr<CoheraUpdatePromptWindow> updatePromptWindow;   // a hidden child; none without an updater
+    std::unique_ptr<FirmwareUpdateWindow> firmwareUpdateWindow;     // a window of its own, kept for the component's life
     QuitPromptWindow quitPromptWindow;
     AboutBox aboutBox;
     SettingsWindow settingsWindow;

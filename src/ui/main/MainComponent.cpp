@@ -15,7 +15,7 @@ MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& setting
                                    engine.getPodcastsContent(), engine.getFilePlayer(), engine.getRecorder(), engine.getExporter(),
                                    engine.getSoundPadAssigner(), engine.getAudioIODevices(), engine.getFormatManager(), engine.uiMode,
                                    nextMarkerPosition, previousMarkerPosition, deleteRecordingRequested, *detailsOverlay, mainMenuSelected,
-                                   engine.usbHostOnUsb2, engine.usbHostOnUsb2Is74);
+                                   engine.usbHostOnUsb2, engine.usbHostOnUsb2Is74, engine.getDeviceSession());
     setOpaque (true);
     setComponentID ("MainComponent");
     addAndMakeVisible (*body);

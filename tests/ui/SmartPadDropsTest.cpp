@@ -213,9 +213,22 @@ TEST_F (SmartPadDropsTest, AFileLargerThanTheFreeSpaceFailsAndThePadKeepsItsSoun
     const auto freeBytes = (std::uintmax_t) volume.f_bavail * volume.f_frsize;
     const auto huge = fixtures.getChildFile ("huge.wav");
     {
-        juce::MemoryBlock head;
-        first.loadFileAsData (head);
-        huge.replaceWithData (head.getData(), 44);
+        // 48 kHz stereo 16-bit PCM, one second of frames in its data chunk.
+        const std::uint32_t dataBytes = 48000 * 4;
+        juce::MemoryOutputStream head;
+        head.write ("RIFF", 4);
+        head.writeInt ((int) (36 + dataBytes));
+        head.write ("WAVEfmt ", 8);
+        head.writeInt (16);
+        head.writeShort (1);
+        head.writeShort (2);
+        head.writeInt (48000);
+        head.writeInt (48000 * 4);
+        head.writeShort (4);
+        head.writeShort (16);
+        head.write ("data", 4);
+        head.writeInt ((int) dataBytes);
+        huge.replaceWithData (head.getData(), head.getDataSize());
     }
     std::error_code error;
     fs::resize_file (huge.getFullPathName().toStdString(), freeBytes + (std::uintmax_t { 1 } << 30), error);

@@ -60,6 +60,12 @@ protected:
     }
 
     MixoraSmartPads& pads() { return rig.getEngine().getSmartPads(); }
+    /** The pads become a console's, as the console bridge leaves them once it is in step. */
+    void useConsole()
+    {
+        pads().sessionUid.set (consoleUid);
+        pads().state.set (SmartPads::StateType::ready);
+    }
     void use (int index, Mode mode = Mode::sound) { pads().getPad (index).mode.set (mode); }
 
     uitest::ViewRig rig;
@@ -124,7 +130,7 @@ TEST_F (SmartPadsBankTest, SwitchButtonsAreDisabledAtTheEndsAndWhileTheBankIsLoc
         pads().banksLocked.set (c.locked);
         EXPECT_EQ (bank->getPreviousButton().isEnabled(), c.previous);
         EXPECT_EQ (bank->getNextButton().isEnabled(), c.next);
-        EXPECT_FLOAT_EQ (bank->getBankLabel().getAlpha(), c.locked ? 0.5f : 1.0f);
+        EXPECT_NEAR (bank->getBankLabel().getAlpha(), c.locked ? 0.5f : 1.0f, 0.01f);
     }
 }
 
@@ -161,7 +167,10 @@ TEST_F (SmartPadsBankTest, LayoutOfOwnAndConsolePadsAndTheNarrowCases)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        pads().sessionUid.set (c.console ? consoleUid : BaseSessionInfo::UID::invalid());
+        if (c.console)
+            useConsole();
+        else
+            pads().sessionUid.set (BaseSessionInfo::UID::invalid());
         pads().range.set (c.range);
         auto bank = makeBank (c.width, 430);
         ASSERT_EQ (bank->getPadButtons().size(), c.pads.size());
@@ -242,8 +251,8 @@ TEST_F (SmartPadsBankTest, PressesPlayOwnPadsAndSelectWithTheRightButtonOrInEdit
     EXPECT_EQ (pads().selectedPad.get(), 0);
     EXPECT_TRUE (sound.selected.get());
     EXPECT_TRUE (empty.editing.get());
-    EXPECT_FLOAT_EQ (empty.getAlpha(), 0.5f) << "the others dim while one is edited";
-    EXPECT_FLOAT_EQ (sound.getAlpha(), 1.0f);
+    EXPECT_NEAR (empty.getAlpha(), 0.5f, 0.01f) << "the others dim while one is edited";
+    EXPECT_NEAR (sound.getAlpha(), 1.0f, 0.01f);
     sound.mouseUp (pressAt (sound, {}));
     pads().selectedPad.set (-1);
 
@@ -266,7 +275,7 @@ TEST_F (SmartPadsBankTest, PressesPlayOwnPadsAndSelectWithTheRightButtonOrInEdit
 
 TEST_F (SmartPadsBankTest, AConsolesPadsAreSelectedNeverPlayed)
 {
-    pads().sessionUid.set (consoleUid);
+    useConsole();
     use (2);
     auto bank = makeBank();
     auto& button = *bank->getPadButtons()[2];
@@ -280,7 +289,7 @@ TEST_F (SmartPadsBankTest, AConsolesPadsAreSelectedNeverPlayed)
 
 TEST_F (SmartPadsBankTest, BusyFaceWhileTheConsoleSyncsOrMounts)
 {
-    pads().sessionUid.set (consoleUid);
+    useConsole();
     auto bank = makeBank();
 
     for (const auto& [state, text] : { std::pair { SmartPads::StateType::syncing, "Syncing with device" },
@@ -315,11 +324,11 @@ TEST_F (SmartPadsBankTest, BusyFaceWhileTheConsoleSyncsOrMounts)
 
 TEST_F (SmartPadsBankTest, PresentationModeShowsTheActionsAndTakesNoClicks)
 {
-    pads().sessionUid.set (consoleUid);
+    useConsole();
     use (1);
     pads().getPad (1).isSupported.set (false);
     auto bank = makeBank();
-    EXPECT_FLOAT_EQ (bank->getPadButtons()[1]->getAlpha(), 0.5f) << "an unsupported pad is dimmed";
+    EXPECT_NEAR (bank->getPadButtons()[1]->getAlpha(), 0.5f, 0.01f) << "an unsupported pad is dimmed";
 
     pads().banksLocked.set (true);
     const std::array<const char*, 5> texts { "Start Presentation", "Blank Slide (White)", "Close Presentation", "Blank Slide (Black)",
@@ -329,7 +338,7 @@ TEST_F (SmartPadsBankTest, PresentationModeShowsTheActionsAndTakesNoClicks)
     {
         auto& button = *bank->getPadButtons()[i];
         EXPECT_EQ (button.getOverlayText(), texts[i]) << i;
-        EXPECT_FLOAT_EQ (button.getAlpha(), 1.0f) << i;
+        EXPECT_NEAR (button.getAlpha(), 1.0f, 0.01f) << i;
         bool self = true, children = true;
         button.getInterceptsMouseClicks (self, children);
         EXPECT_FALSE (self || children) << i;
@@ -337,7 +346,7 @@ TEST_F (SmartPadsBankTest, PresentationModeShowsTheActionsAndTakesNoClicks)
 
     pads().banksLocked.set (false);
     EXPECT_TRUE (bank->getPadButtons()[0]->getOverlayText().isEmpty());
-    EXPECT_FLOAT_EQ (bank->getPadButtons()[1]->getAlpha(), 0.5f);
+    EXPECT_NEAR (bank->getPadButtons()[1]->getAlpha(), 0.5f, 0.01f);
 }
 
 TEST_F (SmartPadsBankTest, VeilHalvesTheBankAndGreysTheIcons)

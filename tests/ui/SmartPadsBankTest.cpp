@@ -4,8 +4,14 @@
 #include "UiImages.h"
 #include "ViewRig.h"
 
+#include <devices/session/DeviceKinds.h>
+#include <hid/HidDeviceId.h>
 #include <ui/main/SoundsStrip.h>
 #include <ui/pads/SmartPadsPanel.h>
+
+#include <support/CatalogueScope.h>
+
+#include <BuildSettings.h>
 
 #include <gtest/gtest.h>
 
@@ -436,4 +442,83 @@ TEST_F (SmartPadsBankTest, ThePieOfAPlayingPadCoversItsShare)
             EXPECT_LT (l, outside + 10) << "left of twelve o'clock";
     }
     model.active.set (false);
+}
+
+namespace
+{
+/** The rig's engine with a streaming console plugged in before it starts: the console bridge makes
+    the pads the console's, four a bank. */
+class SmartPadsBankConsoleTest : public testing::Test
+{
+protected:
+    static uitest::ViewRig::Options withConsole (BaseSessionInfo::UID& uid)
+    {
+        uitest::ViewRig::Options options;
+        options.prepare = [&uid] (uitest::ViewRig& r) {
+            testsupport::ScriptedHidDevice::Description d;
+            d.vendorId = BuildSettings::makerVendorId;
+            d.productId = 85;
+            d.serialNumber = "PADS0001";
+            d.versionNumber = 0x0120;
+            d.outputReportLength = 256;
+            r.getHidSystem().plug (d);
+            uid = makeDeviceUid (85, makeHidDeviceId (d.vendorId, d.productId, d.serialNumber));
+        };
+        return options;
+    }
+
+    testsupport::CatalogueScope catalogue { { { 85, {}, "Brozel", std::nullopt } } };
+    BaseSessionInfo::UID console;
+    uitest::ViewRig rig { withConsole (console) };
+};
+} // namespace
+
+TEST_F (SmartPadsBankConsoleTest, SyncingAndMountingHideThePadsThenTheyComeInColumnPairs)
+{
+    auto& pads = rig.getEngine().getSmartPads();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return pads.sessionUid.get() == console; }, 20000));
+    EXPECT_EQ (pads.range.get(), (SmartPads::RangeInfo { 64, 4, 0, 15 }));
+
+    auto& e = rig.getEngine();
+    SmartPadsBank bank (e.getSession(), pads, e.getSoundPadAssigner(), e.getFormatManager(), e.getDeviceSession());
+    bank.setSize (196, 430);
+
+    for (const auto& [state, text] : { std::pair { SmartPads::StateType::syncing, "Syncing with device" },
+                                       std::pair { SmartPads::StateType::mounting, "Mounting transfer volume" } })
+    {
+        SCOPED_TRACE (text);
+        pads.state.set (state);
+        EXPECT_EQ (bank.getStatusLabel().getText(), text);
+        EXPECT_TRUE (bank.getBusyBar().isVisible());
+        for (auto& button : bank.getPadButtons())
+            EXPECT_FALSE (button->isVisible());
+        EXPECT_FALSE (bank.getPresentationPanel().isVisible());
+    }
+
+    // The console's pad storage is in step.
+    pads.state.set (SmartPads::StateType::ready);
+    ASSERT_EQ (bank.getPadButtons().size(), 4u);
+    const std::array<Rect, 4> expected { Rect (0, 106, 94, 94), Rect (0, 208, 94, 94), Rect (102, 106, 94, 94), Rect (102, 208, 94, 94) };
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_TRUE (bank.getPadButtons()[i]->isVisible()) << i;
+        EXPECT_EQ (bank.getPadButtons()[i]->getBounds(), expected[i]) << i;
+    }
+    EXPECT_TRUE (bank.getPresentationPanel().isVisible());
+    EXPECT_EQ (bank.getPresentationPanel().deviceUID.get(), console);
+    EXPECT_EQ (bank.getPresentationPanel().getBounds(), Rect (0, 310, 196, 98));
+
+    // The console's presenter mode locks the bank: the pads show the four actions and take no clicks.
+    pads.banksLocked.set (true);
+    const std::array<const char*, 4> actions { "Start Presentation", "Blank Slide (White)", "Close Presentation", "Blank Slide (Black)" };
+    for (size_t i = 0; i < actions.size(); ++i)
+    {
+        auto& button = *bank.getPadButtons()[i];
+        EXPECT_EQ (button.getOverlayText(), actions[i]);
+        bool self = true, children = true;
+        button.getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self || children);
+    }
+    EXPECT_FALSE (bank.getNextButton().isEnabled());
+    pads.banksLocked.set (false);
 }

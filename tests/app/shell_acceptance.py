@@ -226,10 +226,31 @@ def release_manifest(version, address="", digest="", platform="linux"):
     return json.dumps({"talmir-cohera-manifest": {platform: {"main-version": entry}}})
 
 
+def longest_run(values):
+    """The first and last value of the longest run of consecutive integers in the sorted values."""
+    best, start = None, None
+    for i, v in enumerate(values):
+        if i == 0 or v != values[i - 1] + 1:
+            start = v
+        if best is None or v - start > best[1] - best[0]:
+            best = (start, v)
+    return best
+
+
 def update_prompt(picture):
-    """The update prompt's content box (x, y, w, h) on screen, or None."""
-    box = picture.bounds_of(PROMPT_COLOUR)
-    return box if box is not None and box[2:] == PROMPT_SIZE else None
+    """The update prompt's content box (x, y, w, h) on screen, or None: the longest runs of rows and
+    of columns in its colour, since the dimmed views behind it (the pads' shading) hold a few pixels
+    of that colour too."""
+    rows = [y for y in range(picture.height) if any(picture.at(x, y) == PROMPT_COLOUR for x in range(0, picture.width, 4))]
+    if not rows:
+        return None
+    y0, y1 = longest_run(rows)
+    cols = [x for x in range(picture.width) if picture.at(x, (y0 + y1) // 2) == PROMPT_COLOUR]
+    if not cols:
+        return None
+    x0, x1 = longest_run(cols)
+    box = (x0, y0, x1 - x0 + 1, y1 - y0 + 1)
+    return box if box[2:] == PROMPT_SIZE else None
 
 
 def shown_prompt(x, path):

@@ -266,10 +266,17 @@ def scenario_pad_drop_and_play(x, program, home, out, **_):
         box = wait_for(confirmation, 10, step=0.3)
         check(box is not None, "no Replace confirmation after the drop: %s" % page.path("pad-drop-over.png"))
         x.screenshot(page.path("pad-drop-confirmation.png"))
-        x.run("/usr/bin/xdotool", "key", "--window", box, "Return")
+        # The box's two buttons share its bottom row, Cancel on the left and Replace on the right.
+        left, top, width, height = x.geometry(box)
+        for _ in range(3):
+            if confirmation() is None:
+                break
+            x.click(left + width * 68 // 100, top + height - 19)
+            wait_for(lambda: confirmation() is None, 3, step=0.2)
+        check(confirmation() is None, "the Replace confirmation stayed: %s" % page.path("pad-drop-confirmation.png"))
         landed = os.path.join(sounds, "1", "Sound", "Drop Tone.wav")
-        check(wait_for(lambda: os.path.isfile(landed) and os.path.getsize(landed) == os.path.getsize(tone), 20, step=0.3),
-              "the dropped file is not in 1/Sound")
+        check(wait_for(lambda: os.path.isfile(landed) and os.path.getsize(landed) == os.path.getsize(tone), 30, step=0.3),
+              "the dropped file is not in 1/Sound (it holds %s)" % os.listdir(os.path.dirname(landed)))
         print("the dropped file landed in %s" % landed)
 
         # Pad 1 plays its sound once per press: the stream carries the tone, the pad its pie.

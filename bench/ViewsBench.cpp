@@ -376,7 +376,7 @@ struct LivePageWorld
         page = std::make_unique<RecordPanel> (rig.getMixer(), rig.getEngine().getHidDevices(), session, rig.getEngine().getSmartPads(),
                                               rig.getRecorder(), rig.getEngine().getSoundPadAssigner(), rig.getEngine().getFormatManager(),
                                               overlay, rig.getEngine().getAudioIODevices(), menu, rig.getEngine().usbHostOnUsb2,
-                                              rig.getEngine().usbHostOnUsb2Is74);
+                                              rig.getEngine().usbHostOnUsb2Is74, rig.getEngine().getDeviceSession());
         session.removeChannel (MixoraSession::soundsUid());
         session.channelsChanged();
         page->setBounds (0, 0, 1200, 443);

@@ -230,6 +230,7 @@ void SoundPadAssigner::exportPadSound (const juce::String& folder)
     cancelRequested = false;
     conversionStarted = false;
     running = true;
+    jobPad = targetPad.get();
     jobState = (int) State::exportPreparing;
     thread.addTimeSliceClient (this);
     started (State::exportPreparing);
@@ -284,6 +285,7 @@ bool SoundPadAssigner::startJob (std::unique_ptr<juce::InputStream> stream, cons
     cancelRequested = false;
     conversionStarted = false;
     running = true;
+    jobPad = padIndex;
     jobState = (int) State::assignPreparing;
     thread.addTimeSliceClient (this);
     started (State::assignPreparing);
@@ -514,9 +516,9 @@ void SoundPadAssigner::onRemountChanged (bool remount)
 
     // The end step runs after this on the message thread, so the pad's file is set before it.
 
-    if (! exportJob)
+    if (! exportJob && jobPad >= 0)
     {
-        auto& pad = smartPads.getPad (targetPad.get());
+        auto& pad = smartPads.getPad (jobPad);
         setPadFile (pad, destinationPath.getFullPathName());
         pad.isInternal.set (false);
     }
@@ -546,7 +548,8 @@ void SoundPadAssigner::endJob (State finalState, bool cancelled)
     // Off the thread first: nothing below races the worker.
     thread.removeTimeSliceClient (this);
 
-    const int padIndex = targetPad.get();
+    // The job's own pad: a view may have aimed `targetPad` elsewhere while it ran.
+    const int padIndex = std::exchange (jobPad, -1);
 
     if (finalState == State::finished && ! cancelled && ! exportJob && padIndex >= 0)
     {

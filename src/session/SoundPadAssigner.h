@@ -72,6 +72,10 @@ public:
     /** True from the start of a job until its end step has run. */
     bool isRunning() const noexcept { return running; }
 
+    /** The pad the running job started on, -1 while none runs. The job's file goes there whatever
+        `targetPad` says by the time it ends. */
+    int getJobPad() const noexcept { return jobPad; }
+
     /** folder/<pad + 1>/name, with "Sound" or "Censor" between for a local sound or mixer-action pad. */
     static juce::File destinationFor (const juce::String& name, int padIndex, SmartPad::ModeType kind,
                                       const juce::File& folder, bool toConsole);
@@ -82,7 +86,7 @@ public:
     /** Sets the pad's file as getPadFile reads it; other kinds: nothing. */
     static void setPadFile (SmartPad& pad, const juce::String& path);
 
-    LocalProperty<int> targetPad { -1 };         // the pad a job acts on; back to -1 when it ends
+    LocalProperty<int> targetPad { -1 };         // the pad the next job acts on; back to -1 when a job ends
     LocalProperty<double> progress { 0.0 };      // 0..1
     LocalProperty<ErrorType> errorType { ErrorType::none };
     sigslot::signal_st<State> started;           // assignPreparing or exportPreparing
@@ -139,6 +143,7 @@ private:
     bool destinationCreated = false;               // the job made the destination file: it may delete it
     bool jobCancelled = false;                     // worker: the job went through cancelling
     bool running = false;                          // message thread
+    int jobPad = -1;                               // message thread: the running job's pad
 
     juce::HeapBlock<char> copyBuffer { (size_t) copyBlockBytes };
     std::unique_ptr<AudioExporter> converter;

@@ -43,6 +43,9 @@ protected:
     void TearDown() override
     {
         window = nullptr;
+        // Deferred work of the views just deleted (a strip's hover update is due 50 ms after it was
+        // made) runs out while everything it may reach is still there.
+        testsupport::runMessageLoopFor (100);
         engine = nullptr;
     }
 

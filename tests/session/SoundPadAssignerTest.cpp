@@ -346,3 +346,45 @@ TEST_F (SoundPadAssignerTest, DestroyedInTheMiddleOfAJob)
     EXPECT_EQ (pads.getPad (0).soundPath.get(), destination.getFullPathName());
     big.deleteFile();
 }
+
+TEST_F (SoundPadAssignerTest, ATargetWrittenDuringAJobChangesNothingForThatJob)
+{
+    // A view aims the next job at another pad while one runs (its own call is then ignored): the
+    // running job still lands on the pad it started with, locally and through a console's remount.
+    const auto tone = makeTone ("mine.wav", 2.0);
+    const auto other = makeTone ("other.wav");
+
+    for (const bool consolePads : { false, true })
+    {
+        SCOPED_TRACE (consolePads ? "console pads" : "local pads");
+        sigslot::scoped_connection standInConsole;
+        if (consolePads)
+        {
+            useConsole();
+            standInConsole = pads.remountPadStorage.changed.connect ([this] (bool on)
+            {
+                if (on)
+                    juce::Timer::callAfterDelay (50, [this] { pads.remountPadStorage.set (false); });
+            });
+        }
+
+        finishedStates.clear();
+        assigner->targetPad.set (4);
+        assigner->assignFile (tone.getFullPathName());
+        ASSERT_TRUE (assigner->isRunning());
+        EXPECT_EQ (assigner->getJobPad(), 4);
+
+        assigner->targetPad.set (9);
+        assigner->assignFile (other.getFullPathName());
+        EXPECT_EQ (assigner->getJobPad(), 4);
+
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return ! finishedStates.empty(); }, 20000));
+        EXPECT_EQ (finishedStates.front(), State::finished);
+        const auto expected = consolePads ? transfer.file ("5/mine.wav") : sounds.file ("5/Sound/mine.wav");
+        EXPECT_EQ (pads.getPad (4).soundPath.get(), expected.getFullPathName());
+        EXPECT_EQ (pads.getPad (9).mode.get(), Mode::none);
+        EXPECT_TRUE (pads.getPad (9).soundPath.get().isEmpty());
+        EXPECT_EQ (assigner->getJobPad(), -1);
+        EXPECT_EQ (assigner->targetPad.get(), -1);
+    }
+}

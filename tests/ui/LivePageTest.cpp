@@ -23,7 +23,7 @@ struct LivePage
           overlay (r.getSession(), r.getEngine().getDeviceSession(), r.getMixer(), r.getEngine().usbHostOnUsb2, r.getEngine().usbHostOnUsb2Is74),
           page (r.getMixer(), r.getEngine().getHidDevices(), r.getSession(), r.getEngine().getSmartPads(), r.getRecorder(),
                 r.getEngine().getSoundPadAssigner(), r.getEngine().getFormatManager(), overlay, r.getEngine().getAudioIODevices(), menu,
-                r.getEngine().usbHostOnUsb2, r.getEngine().usbHostOnUsb2Is74)
+                r.getEngine().usbHostOnUsb2, r.getEngine().usbHostOnUsb2Is74, r.getEngine().getDeviceSession())
     {
         page.setBounds (bounds);
     }

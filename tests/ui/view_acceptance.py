@@ -11,6 +11,8 @@ A scenario is a function of the table SCENARIOS at the end; its name is the ctes
 half (tests/ui/CMakeLists.txt lists them)."""
 
 import os
+import re
+import subprocess
 import sys
 import time
 import xml.etree.ElementTree as ElementTree
@@ -425,11 +427,124 @@ def scenario_firmware_window(x, program, home, out, **_):
         server.stop()
 
 
+class PadBank:
+    """The pads panel on the live page: 347 px wide at the page's right, 9 px from its edge and 9 px
+    down; its bank 151 px in and 5 px down, two columns of 94 px pads 3 px apart from 1 px down."""
+
+    PANEL_RIGHT = 9
+    PANEL_WIDTH = 347
+    BANK_LEFT = 151
+    BANK_TOP = 5 + 9
+    PAD = 94
+    PITCH = 97
+    FIRST_TOP = 1
+
+    def __init__(self, page):
+        self.page = page
+
+    def pad(self, i, point=(47, 47)):
+        """A point of pad i of the bank shown (its middle by default) on screen."""
+        left = self.page.left + 1200 - self.PANEL_RIGHT - self.PANEL_WIDTH + self.BANK_LEFT
+        top = self.page.top + LivePage.BODY_TOP + self.BANK_TOP + self.FIRST_TOP
+        return (left + self.PITCH * (i % 2) + point[0], top + self.PITCH * (i // 2) + point[1])
+
+
+def rough_frequency(path):
+    """The recording's dominant frequency in Hz as sox estimates it."""
+    result = subprocess.run(["/usr/bin/sox", path, "-n", "remix", "1", "stat"], capture_output=True, text=True, timeout=30)
+    m = re.search(r"Rough\s+frequency:\s+(\d+)", result.stderr)
+    check(m is not None, "sox found no frequency in %s: %s" % (path, result.stderr[-400:]))
+    return int(m.group(1))
+
+
+def scenario_pad_drop_and_play(x, program, home, out, **_):
+    """The user drags a 1 kHz WAV from another program (X11's drag protocol) onto pad 1, which holds a built-in sound,
+    answers the Replace confirmation and presses the pad: the file is in the pad's sound folder, the
+    stream carries the tone and the pad shows its pie and colour where the bank puts them."""
+    source_program = os.environ.get("MIXORA_FILE_DRAG_SOURCE", "")
+    check(os.path.exists(source_program), "no drag source program (MIXORA_FILE_DRAG_SOURCE=%r)" % source_program)
+    server = SoundServer(home)
+    source = None
+    try:
+        write_settings(home, {"WindowState": WINDOW_STATE, "CloseAction": 1})
+        p = start_on_server(x, program, home, server)
+        window = main_window(x, p)
+        page = LivePage(x, out)
+        bank = PadBank(page)
+        sounds = os.path.join(os.path.dirname(user_files(home)[1]))
+        # The first start feeds the built-in sounds; pad 1 has its own once that is done.
+        check(wait_for(lambda: os.path.isdir(os.path.join(sounds, "8", "Sound")), 30, step=0.3), "the built-in sounds never landed")
+        time.sleep(1.0)
+
+        tone = make_tone(os.path.join(home, "Drop Tone.wav"), 3)
+        target = bank.pad(0)
+        source = subprocess.Popen([source_program, tone, str(window), str(target[0]), str(target[1])], env=x.env(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        said, errors = source.communicate(timeout=60)
+        x.screenshot(page.path("pad-drop-over.png"))
+        check(said.strip() == "dropped", "the window took no drop (%r, %r)" % (said, errors[-300:]))
+
+        def confirmation():
+            for w, geometry in x.program_windows(p):
+                if w != window and geometry[2] < 1200:
+                    return w
+            return None
+        box = wait_for(confirmation, 10, step=0.3)
+        check(box is not None, "no Replace confirmation after the drop: %s" % page.path("pad-drop-over.png"))
+        x.screenshot(page.path("pad-drop-confirmation.png"))
+        # The box's two buttons share its bottom row, Cancel on the left and Replace on the right.
+        left, top, width, height = x.geometry(box)
+        for _ in range(3):
+            if confirmation() is None:
+                break
+            x.click(left + width * 68 // 100, top + height - 19)
+            wait_for(lambda: confirmation() is None, 3, step=0.2)
+        check(confirmation() is None, "the Replace confirmation stayed: %s" % page.path("pad-drop-confirmation.png"))
+        landed = os.path.join(sounds, "1", "Sound", "Drop Tone.wav")
+        check(wait_for(lambda: os.path.isfile(landed) and os.path.getsize(landed) == os.path.getsize(tone), 30, step=0.3),
+              "the dropped file is not in 1/Sound (it holds %s)" % os.listdir(os.path.dirname(landed)))
+        print("the dropped file landed in %s" % landed)
+
+        # Pad 1 plays its sound once per press: the stream carries the tone, the pad its pie.
+        recording = os.path.join(home, "pad.wav")
+        shots = []
+
+        def press_and_look():
+            x.click(*bank.pad(0))
+            x.run("/usr/bin/xdotool", "mousemove", "--sync", "5", "5")
+            time.sleep(0.6)
+            shots.append(x.screenshot(page.path("pad-playing.png")))
+            time.sleep(1.5)
+        server.record_while("talmir_cohera_stream", recording, press_and_look)
+        frequency = rough_frequency(recording)
+        level = loudest_level_db(recording)
+        print("the stream while the pad played: %d Hz at %.1f dB; screenshot %s" % (frequency, level, page.path("pad-playing.png")))
+        check(level > -40.0, "the stream is silent while the pad plays (%.1f dB)" % level)
+        check(abs(frequency - 1000) <= 50, "the stream's tone is %d Hz, not 1 kHz" % frequency)
+
+        picture = shots[0]
+        pie = picture.at(*bank.pad(0, (53, 23)))
+        clear = picture.at(*bank.pad(0, (47, 8)))
+        icon = picture.at(*bank.pad(0, (35, 40)))
+        check(pie[0] >= 0x60 and clear[0] <= 0x40, "no pie at its place (pie #%02x, above it #%02x): %s"
+              % (pie[0], clear[0], page.path("pad-playing.png")))
+        check(icon[0] >= 0xC0 and icon[1] <= 0x40 and icon[2] <= 0x40, "the sound icon is not in pad 1's red: %r" % (icon,))
+
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+        check(p.wait_exit(30) == 0, "did not quit cleanly")
+        p.check_clean()
+    finally:
+        if source is not None and source.poll() is None:
+            source.kill()
+        server.stop()
+
+
 SCENARIOS = {
     "bars": scenario_bars,
     "channel_details": scenario_channel_details,
     "firmware_window": scenario_firmware_window,
     "live_page_music": scenario_live_page_music,
+    "pad_drop_and_play": scenario_pad_drop_and_play,
 }
 
 

@@ -5,10 +5,11 @@ Body::Body (Mixer& mixerToUse, HidDevices& hidDevices, MixoraSession& session, M
             AudioIODevices& audioDevices, juce::AudioFormatManager& formats, LocalProperty<UIMode>& uiMode,
             LocalProperty<juce::int64>& nextMarkerPosition, LocalProperty<juce::int64>& previousMarkerPosition,
             PodcastsPanel::VoidSignal& deleteRecordingRequested, ShowDetailsOverlay& detailsOverlay,
-            MixerPanel::MenuSignal& mainMenuSelected, LocalProperty<int>& attachedProductId, LocalProperty<bool>& fixed60HzMode)
+            MixerPanel::MenuSignal& mainMenuSelected, LocalProperty<int>& attachedProductId, LocalProperty<bool>& fixed60HzMode,
+            Session& deviceSession)
     : podcastsPanel (exporter, recordings, player, formats, nextMarkerPosition, previousMarkerPosition, deleteRecordingRequested),
       recordPanel (mixerToUse, hidDevices, session, smartPads, recorder, padAssigner, formats, detailsOverlay, audioDevices, mainMenuSelected,
-                   attachedProductId, fixed60HzMode)
+                   attachedProductId, fixed60HzMode, deviceSession)
 {
     setOpaque (true);
     addChildComponent (podcastsPanel);

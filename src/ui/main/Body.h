@@ -17,7 +17,8 @@ public:
           AudioIODevices& audioDevices, juce::AudioFormatManager& formats, LocalProperty<UIMode>& uiMode,
           LocalProperty<juce::int64>& nextMarkerPosition, LocalProperty<juce::int64>& previousMarkerPosition,
           PodcastsPanel::VoidSignal& deleteRecordingRequested, ShowDetailsOverlay& detailsOverlay,
-          MixerPanel::MenuSignal& mainMenuSelected, LocalProperty<int>& attachedProductId, LocalProperty<bool>& fixed60HzMode);
+          MixerPanel::MenuSignal& mainMenuSelected, LocalProperty<int>& attachedProductId, LocalProperty<bool>& fixed60HzMode,
+          Session& deviceSession);
     ~Body() override;
 
     /** Shows the page of mode; any other mode shows none. */

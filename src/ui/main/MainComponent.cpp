@@ -16,7 +16,7 @@ MainComponent::MainComponent (MixoraEngine& engine, ApplicationSettings& setting
                                    engine.getPodcastsContent(), engine.getFilePlayer(), engine.getRecorder(), engine.getExporter(),
                                    engine.getSoundPadAssigner(), engine.getAudioIODevices(), engine.getFormatManager(), engine.uiMode,
                                    nextMarkerPosition, previousMarkerPosition, deleteRecordingRequested, *detailsOverlay, mainMenuSelected,
-                                   engine.usbHostOnUsb2, engine.usbHostOnUsb2Is74);
+                                   engine.usbHostOnUsb2, engine.usbHostOnUsb2Is74, engine.getDeviceSession());
     top = std::make_unique<Top> (engine.getMixer(), engine.getRecorder(), engine.getHidDevices(), engine.getFirmwareUpdater(),
                                  engine.getSession(), keyListener, mainMenuSelected, engine.uiMode, engine.getSession().selectedMix,
                                  sessionEditWindow.shown, windowIsActive);

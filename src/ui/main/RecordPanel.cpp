@@ -20,12 +20,12 @@ void RecordPanel::Shadow::paint (juce::Graphics& g)
 RecordPanel::RecordPanel (Mixer& mixer, HidDevices& hidDevices, MixoraSession& sessionToUse, MixoraSmartPads& smartPads,
                           MultiTrackRecorder& recorder, SoundPadAssigner& padAssigner, juce::AudioFormatManager& formats,
                           ShowDetailsOverlay& overlay, AudioIODevices& audioDevices, MixerPanel::MenuSignal& mainMenuSelected,
-                          LocalProperty<int>& attachedProductId, LocalProperty<bool>& fixed60HzMode)
+                          LocalProperty<int>& attachedProductId, LocalProperty<bool>& fixed60HzMode, Session& deviceSession)
     : session (sessionToUse),
       detailsOverlay (overlay),
       mixerPanel (mixer, hidDevices, sessionToUse, recorder, overlay.channel, audioDevices, mainMenuSelected, smartPads, attachedProductId,
                   fixed60HzMode),
-      padsPanel (mixer, recorder, sessionToUse, smartPads, padAssigner, formats)
+      padsPanel (mixer, recorder, sessionToUse, smartPads, padAssigner, formats, deviceSession)
 {
     setOpaque (true);
     addAndMakeVisible (mixerPanel);

@@ -29,7 +29,7 @@ public:
     RecordPanel (Mixer& mixer, HidDevices& hidDevices, MixoraSession& session, MixoraSmartPads& smartPads, MultiTrackRecorder& recorder,
                  SoundPadAssigner& padAssigner, juce::AudioFormatManager& formats, ShowDetailsOverlay& detailsOverlay,
                  AudioIODevices& audioDevices, MixerPanel::MenuSignal& mainMenuSelected, LocalProperty<int>& attachedProductId,
-                 LocalProperty<bool>& fixed60HzMode);
+                 LocalProperty<bool>& fixed60HzMode, Session& deviceSession);
     ~RecordPanel() override;
 
     /** Shows the pads panel and the fade exactly while the sounds channel is assigned. */

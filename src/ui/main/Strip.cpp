@@ -203,15 +203,16 @@ Strip::Strip (MixoraSession::Channel& channelToShow, MeterLevels levels, Mixer& 
     placeMatchStreamButton (channel.mixes[0].outputLevelDB.get());
     showMixMode (session.selectedMix.get());
 
-    juce::Timer::callAfterDelay (50, [safe = juce::Component::SafePointer<Strip> (this)] {
-        if (safe != nullptr)
-        {
-            safe->showRemoveButton();
-            safe->showDisableButton();
-        }
-    });
+    deferredButtons.startTimer (50);
 
     lookAndFeelChanged();
+}
+
+void Strip::DeferredButtons::timerCallback()
+{
+    stopTimer();
+    strip.showRemoveButton();
+    strip.showDisableButton();
 }
 
 Strip::~Strip()

@@ -154,6 +154,19 @@ private:
 
     ChildMouseForwarder childMouse { *this };
 
+    /** The remove and disable buttons' first look, 50 ms after the strip was made (its owner has
+        placed it by then). A member, so that nothing is left behind when the strip or the program
+        goes first. */
+    struct DeferredButtons : juce::Timer
+    {
+        explicit DeferredButtons (Strip& s) : strip (s) {}
+        ~DeferredButtons() override { stopTimer(); }
+        void timerCallback() override;
+        Strip& strip;
+    };
+
+    DeferredButtons deferredButtons { *this };
+
     // Subscriptions to the channel and the session, released before anything else of the strip.
     std::vector<sigslot::scoped_connection> modelConnections;
     std::vector<sigslot::scoped_connection> ownConnections;

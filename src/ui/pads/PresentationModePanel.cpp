@@ -1,0 +1,6 @@
+#include "PresentationModePanel.h"
+
+PresentationModePanel::PresentationModePanel (Session& deviceSession) : session (deviceSession)
+{
+    juce::ignoreUnused (session);
+}

@@ -3,12 +3,14 @@
 // as "trace: <step>", after each start-up whether firmware may come from the update service
 // ("firmware data: online" or "offline"), and, when MIXORA_TEST_PADS is set, a sound-pad channel, pad
 // bank 2 and a line for each pad press and release; with MIXORA_TEST_RESTART set, the first start-up
-// asks for a restart in place, as the preferences do.
+// asks for a restart in place, as the preferences do; with MIXORA_TEST_CHOSEN_PATH set, every file or
+// folder chooser is answered with that path at once, without a dialog.
 
 #include <app/ApplicationEntry.h>
 #include <app/MixoraApplication.h>
 #include <engine/backend/MixoraEngine.h>
 #include <firmware/catalogue/ManifestDownload.h>
+#include <ui/choosers/FileChoosers.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +27,20 @@ int main (int argc, char* argv[])
 
     const bool pads = std::getenv ("MIXORA_TEST_PADS") != nullptr;
     const bool restart = std::getenv ("MIXORA_TEST_RESTART") != nullptr;
+    const char* chosenPath = std::getenv ("MIXORA_TEST_CHOSEN_PATH");
+    const juce::String chosen = chosenPath != nullptr ? juce::String::fromUTF8 (chosenPath) : juce::String();
 
-    MixoraApplication::setStartedHook ([pads, restart, starts = 0] (MixoraApplication& app) mutable {
+    MixoraApplication::setStartedHook ([pads, restart, chosen, starts = 0] (MixoraApplication& app) mutable {
+        if (chosen.isNotEmpty())
+            FileChoosers::setChooser ([chosen] (const FileChoosers::Request& request, FileChoosers::Answer answer) {
+                const juce::File path = juce::File::isAbsolutePath (chosen) ? juce::File (chosen) : juce::File();
+                const bool fits = request.folder ? path.isDirectory() : path.existsAsFile();
+                std::printf ("chooser: %s\n", request.title.toRawUTF8());
+                std::fflush (stdout);
+                // As a dialog would, the answer comes later, from the message loop.
+                juce::MessageManager::callAsync ([answer = std::move (answer), result = fits ? path : juce::File()] { answer (result); });
+            });
+
         if (auto* firmware = app.getEngine()->getFirmwareData())
         {
             std::printf ("firmware data: %s\n", firmware->isOnline() ? "online" : "offline");

@@ -4,7 +4,8 @@
 // ("firmware data: online" or "offline"), and, when MIXORA_TEST_PADS is set, a sound-pad channel, pad
 // bank 2 and a line for each pad press and release; with MIXORA_TEST_RESTART set, the first start-up
 // asks for a restart in place, as the preferences do; with MIXORA_TEST_CHOSEN_PATH set, every file or
-// folder chooser is answered with that path at once, without a dialog.
+// folder chooser is answered with that path at once, without a dialog; with MIXORA_TEST_PAGE set to
+// "recordings", the main window shows the recordings page once started.
 
 #include <app/ApplicationEntry.h>
 #include <app/MixoraApplication.h>
@@ -27,10 +28,14 @@ int main (int argc, char* argv[])
 
     const bool pads = std::getenv ("MIXORA_TEST_PADS") != nullptr;
     const bool restart = std::getenv ("MIXORA_TEST_RESTART") != nullptr;
+    const bool recordingsPage = juce::String (std::getenv ("MIXORA_TEST_PAGE")) == "recordings";
     const char* chosenPath = std::getenv ("MIXORA_TEST_CHOSEN_PATH");
     const juce::String chosen = chosenPath != nullptr ? juce::String::fromUTF8 (chosenPath) : juce::String();
 
-    MixoraApplication::setStartedHook ([pads, restart, chosen, starts = 0] (MixoraApplication& app) mutable {
+    MixoraApplication::setStartedHook ([pads, restart, chosen, recordingsPage, starts = 0] (MixoraApplication& app) mutable {
+        if (recordingsPage)
+            app.getEngine()->uiMode.set (UIMode::recordings);
+
         if (chosen.isNotEmpty())
             FileChoosers::setChooser ([chosen] (const FileChoosers::Request& request, FileChoosers::Answer answer) {
                 const juce::File path = juce::File::isAbsolutePath (chosen) ? juce::File (chosen) : juce::File();

@@ -177,7 +177,7 @@ void AudioExporter::prepare()
         // A source that does not open or an output without a writer would never advance.
         if (! task->usable || (task->loudness != nullptr && ! task->loudness->isValid()))
         {
-            state = Failed;
+            failWrites();
             return;
         }
     }
@@ -211,7 +211,7 @@ void AudioExporter::analyse()
 
         if (task->input->hasReadError())
         {
-            state = Failed;
+            failWrites();
             return;
         }
 
@@ -306,7 +306,7 @@ void AudioExporter::process (bool copying)
 
     if (task.input->hasReadError())
     {
-        state = Failed;
+        failWrites();
         return;
     }
 
@@ -413,7 +413,8 @@ void AudioExporter::writeMarkers()
 
 void AudioExporter::failWrites()
 {
-    // What was written is not an export: no partial file stays.
+    // What was written is not an export: no partial file stays, whichever step failed (a source that
+    // does not open or read, an output that cannot be written).
     for (auto& task : tasks)
     {
         task->output->reset();

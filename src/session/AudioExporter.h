@@ -85,7 +85,8 @@ private:
     void process (bool copying);
     void writeMarkers();
     void cancelTasks();
-    /** A write of some output failed: every output closed and removed, the export Failed. */
+    /** A step failed (a source that does not open or read, an output that cannot be written): every
+        output closed and removed, the export Failed. */
     void failWrites();
 
     void postProgress (std::uint64_t samples);

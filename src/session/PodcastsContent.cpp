@@ -124,6 +124,11 @@ void PodcastsContent::rescan()
     itemChanged (wholeList);
 }
 
+void PodcastsContent::refreshFolder()
+{
+    folderList.refresh();
+}
+
 bool PodcastsContent::setFolder (const juce::String& folder)
 {
     if (folder == folderPath)

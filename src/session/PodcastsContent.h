@@ -40,6 +40,8 @@ public:
 
     /** Rebuilds the entries from the folders listed so far. */
     void rescan();
+    /** Lists the recordings folder again; when the listing ends, the entries are rebuilt (rescan). */
+    void refreshFolder();
     bool setFolder (const juce::String& folder);
     /** Moves the recording's folder to the trash; true when it moved. */
     bool deleteRecording (int index);

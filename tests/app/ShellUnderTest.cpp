@@ -9,12 +9,16 @@
 // MIXORA_TEST_DEVICES ("product:serial:version" entries, comma-separated, the version as the USB
 // release number in hex) puts scripted devices of the maker's in place of the system's HID
 // interfaces; they are present from the start and answer nothing.
+// With MIXORA_TEST_CHOSEN_PATH set, every file or folder chooser is answered with that path at once,
+// without a dialog; with MIXORA_TEST_PAGE set to "recordings", the main window shows the recordings
+// page once started.
 
 #include <app/ApplicationEntry.h>
 #include <app/MainWindow.h>
 #include <app/MixoraApplication.h>
 #include <engine/backend/MixoraEngine.h>
 #include <firmware/catalogue/ManifestDownload.h>
+#include <ui/choosers/FileChoosers.h>
 #include <ui/main/MainComponent.h>
 
 #include <support/ScriptedHidSystem.h>
@@ -55,10 +59,26 @@ int main (int argc, char* argv[])
 
     const bool pads = std::getenv ("MIXORA_TEST_PADS") != nullptr;
     const bool restart = std::getenv ("MIXORA_TEST_RESTART") != nullptr;
+    const bool recordingsPage = juce::String (std::getenv ("MIXORA_TEST_PAGE")) == "recordings";
+    const char* chosenPath = std::getenv ("MIXORA_TEST_CHOSEN_PATH");
+    const juce::String chosen = chosenPath != nullptr ? juce::String::fromUTF8 (chosenPath) : juce::String();
     const char* details = std::getenv ("MIXORA_TEST_DETAILS");
     const int detailsChannel = details != nullptr ? juce::String (details).getIntValue() : -1;
 
-    MixoraApplication::setStartedHook ([pads, restart, detailsChannel, starts = 0] (MixoraApplication& app) mutable {
+    MixoraApplication::setStartedHook ([pads, restart, detailsChannel, chosen, recordingsPage, starts = 0] (MixoraApplication& app) mutable {
+        if (recordingsPage)
+            app.getEngine()->uiMode.set (UIMode::recordings);
+
+        if (chosen.isNotEmpty())
+            FileChoosers::setChooser ([chosen] (const FileChoosers::Request& request, FileChoosers::Answer answer) {
+                const juce::File path = juce::File::isAbsolutePath (chosen) ? juce::File (chosen) : juce::File();
+                const bool fits = request.folder ? path.isDirectory() : path.existsAsFile();
+                std::printf ("chooser: %s\n", request.title.toRawUTF8());
+                std::fflush (stdout);
+                // As a dialog would, the answer comes later, from the message loop.
+                juce::MessageManager::callAsync ([answer = std::move (answer), result = fits ? path : juce::File()] { answer (result); });
+            });
+
         if (auto* firmware = app.getEngine()->getFirmwareData())
         {
             std::printf ("firmware data: %s\n", firmware->isOnline() ? "online" : "offline");

@@ -1,6 +1,7 @@
 #include <app/shell/Localisation.h>
 #include <engine/backend/MixoraEngine.h>
 #include <session/ProductFolders.h>
+#include <session/RecordingMetaFile.h>
 #include <session/SessionFile.h>
 #include <sync/Identifiers.h>
 
@@ -163,11 +164,21 @@ TEST_F (MixoraEngineTest, RecordingSettingAndFolderReachTheRecorder)
     settings.localContentsPath.set ({});
     EXPECT_EQ (engine->getRecorder().getFolder(), engine->getProductFolder().getFullPathName());
 
-    // A finished take counts once.
+    // A finished take counts once, and its new folder is listed.
     auto& recorder = engine->getRecorder();
+    auto& recordings = engine->getPodcastsContent();
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return recordings.isScanIdle(); }, 10000));
+    ASSERT_EQ (recordings.getNumRecordings(), 0);
+    const auto take = engine->getProductFolder().getChildFile ("take");
+    ASSERT_TRUE (take.createDirectory());
+    PodcastsContent::Item item;
+    item.uid = 1;
+    item.path = take.getChildFile ("StereoMix.wav").getFullPathName();
+    ASSERT_TRUE (saveRecordingMeta (item, take.getChildFile ("Meta.xml").getFullPathName()));
     recorder.recordState.set (MultiTrackRecorder::recording);
     recorder.recordState.set (MultiTrackRecorder::idle);
     EXPECT_EQ (engine->getSession().numTotalRecordings.get(), 1u);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return recordings.getNumRecordings() == 1; }, 10000));
 
     // The counter is unsigned: it goes on past the largest signed value.
     engine->getSession().numTotalRecordings.set (0x7FFFFFFFu);

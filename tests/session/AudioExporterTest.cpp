@@ -305,6 +305,13 @@ TEST_F (AudioExporterTest, CancelDeletesTheOutputsAndMissingSourcesFailAtOnce)
     ExportJob noWriter = job;
     noWriter.target = folder.file ("no/such/folder/out.wav").getFullPathName();
     EXPECT_EQ (run (wav (48000, 24), { noWriter }, 30000), AudioExporter::Failed);
+
+    // A failure removes the outputs the other jobs had opened, as a cancel does.
+    ExportJob good = job;
+    good.target = folder.file ("opened.wav").getFullPathName();
+    EXPECT_EQ (run (wav (48000, 24), { good, missing }, 30000), AudioExporter::Failed);
+    EXPECT_FALSE (folder.file ("opened.wav").exists());
+    EXPECT_FALSE (folder.file ("never.wav").exists());
 }
 
 namespace

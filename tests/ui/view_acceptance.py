@@ -24,7 +24,8 @@ from end_to_end import (Program, SoundServer, check, click_until, loudest_level_
                         start_on_server, user_files, wait_for, write_settings)
 
 TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/import", "/usr/bin/convert", "/usr/bin/sox", "/usr/bin/xprop", "/usr/bin/openbox",
-         "/usr/bin/pw-cli", "/usr/bin/pw-metadata", "/usr/bin/pw-dump", "/usr/bin/pw-play", "/usr/bin/pw-record"]
+         "/usr/bin/pw-cli", "/usr/bin/pw-metadata", "/usr/bin/pw-dump", "/usr/bin/pw-play", "/usr/bin/pw-record",
+         "/usr/bin/ffmpeg", "/usr/bin/ffprobe"]
 
 WINDOW_STATE = "0 0 1200 595"      # the main component's size in every scenario
 STRIP_BACKGROUND = (0x17, 0x17, 0x17)
@@ -172,6 +173,61 @@ def firmware_window(x, program, main):
         if window != main and 545 <= geometry[2] <= 560 and 431 <= geometry[3] <= 450:
             return window, geometry
     return None
+
+
+class RecordingsPage:
+    """The recordings page of the main window at WINDOW_STATE: its list on the left (rows of 77 px from
+    26 px down, 9 px in), the export panel at the bottom right with its platform box and EXPORT."""
+
+    BODY_TOP = 76
+    LIST_LEFT = 9
+    LIST_TOP = 26
+    ROW_HEIGHT = 77
+    PANEL = (348, 262)         # the export panel's top left in the page
+    PLATFORM_BOX = (132, 12, 226, 20)
+    EXPORT_BUTTON = (717, 128, 109, 31)
+    HIGHLIGHT_TOP = (0x52, 0x52, 0x52)
+    PANEL_BOTTOM = (0x26, 0x26, 0x26)
+    LIST_FILL = (0x1E, 0x1E, 0x1E)
+
+    def __init__(self, x, out):
+        self.x = x
+        self.out = out
+        found = wait_for(lambda: LivePage._content(x.screenshot(self.path("recordings-page-start.png"))), 30, step=0.3)
+        check(found, "no main component of %s on screen" % WINDOW_STATE)
+        self.left, self.top = found
+
+    def path(self, name):
+        return os.path.join(self.out, name)
+
+    def at(self, x, y):
+        return (self.left + x, self.top + self.BODY_TOP + y)
+
+    def row(self, index, point):
+        return self.at(self.LIST_LEFT + point[0], self.LIST_TOP + self.ROW_HEIGHT * index + point[1])
+
+    def in_panel(self, x, y):
+        return self.at(self.PANEL[0] + x, self.PANEL[1] + y)
+
+    def centre(self, box):
+        return self.in_panel(box[0] + box[2] // 2, box[1] + box[3] // 2)
+
+
+def mp3_duration(path):
+    probe = subprocess.run(["/usr/bin/ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path],
+                           capture_output=True, text=True, timeout=30)
+    try:
+        return float(probe.stdout.strip()) if probe.returncode == 0 else 0.0
+    except ValueError:
+        return 0.0
+
+
+def integrated_loudness(path):
+    run = subprocess.run(["/usr/bin/ffmpeg", "-nostats", "-hide_banner", "-i", path, "-af", "ebur128", "-f", "null", "-"],
+                         capture_output=True, text=True, timeout=60)
+    check(run.returncode == 0, "ffmpeg could not read %s: %s" % (path, run.stderr[-400:]))
+    summary = run.stderr.rsplit("Integrated loudness:", 1)[-1]
+    return float(summary.split("I:", 1)[1].split()[0])
 
 
 # Scenarios ------------------------------------------------------------------------------------------
@@ -539,12 +595,74 @@ def scenario_pad_drop_and_play(x, program, home, out, **_):
         server.stop()
 
 
+def scenario_recordings_export(x, program, home, out, **_):
+    """The user opens the recordings page on a take made today, selects it, picks the Buzzsprout
+    preset and exports it into a folder (the test build answers the folder chooser): an MP3 at the
+    preset's loudness lands there."""
+    server = SoundServer(home)
+    try:
+        write_settings(home, {"WindowState": WINDOW_STATE, "CloseAction": 1})
+        take = os.path.join(home, "Documents", "Talmir Cohera", "take")
+        os.makedirs(take)
+        made = subprocess.run(["/usr/bin/sox", "-n", "-r", "48000", "-c", "2", "-b", "24", os.path.join(take, "StereoMix.wav"),
+                               "synth", "10", "pinknoise", "vol", "0.3"], capture_output=True, text=True)
+        check(made.returncode == 0, "sox failed: %s" % made.stderr)
+        exports = os.path.join(home, "exports")
+        os.makedirs(exports)
+
+        p = Program(x, program, home, dict(server.env(), MIXORA_TEST_PAGE="recordings", MIXORA_TEST_CHOSEN_PATH=exports))
+        window = main_window(x, p)
+        page = RecordingsPage(x, out)
+
+        # The take is the first row; a click selects it: the highlight lies behind it.
+        selected = lambda: pixel_near(x.screenshot(page.path("recordings-page-selected.png")),  # noqa: E731
+                                      page.row(0, (150, 1)), RecordingsPage.HIGHLIGHT_TOP, 8)
+        check(click_until(x, page.row(0, (150, 40)), selected, what="the first row"),
+              "the first row shows no highlight: %s" % page.path("recordings-page-selected.png"))
+        picture = x.screenshot(page.path("recordings-page-selected.png"))
+        check(pixel_near(picture, page.row(3, (150, 40)), RecordingsPage.LIST_FILL, 3), "the list below the row is not its grey")
+        check(pixel_near(picture, page.at(345, 255), BLACK, 3), "the page between its views is not black")
+        check(pixel_near(picture, page.in_panel(5, 170), RecordingsPage.PANEL_BOTTOM, 8), "the export panel's foot is not its grey")
+
+        # The platform box's list: its sixth item is Buzzsprout (Custom, then the presets in order).
+        main = window
+        x.click(*page.centre(RecordingsPage.PLATFORM_BOX))
+        menu = wait_for(lambda: [g for w, g in x.program_windows(p) if w != main and g[3] > 100], 10, step=0.2)
+        check(menu, "the platform box opened no list")
+        left, top, width, height = menu[0]
+        x.screenshot(page.path("recordings-page-platforms.png"))
+        x.click(left + width // 2, top + round(height * 5.5 / 8))
+        check(wait_for(lambda: not [g for w, g in x.program_windows(p) if w != main and g[3] > 100], 10, step=0.2),
+              "the platform list stayed open")
+
+        x.click(*page.centre(RecordingsPage.EXPORT_BUTTON))
+        check(wait_for(lambda: p.saw("chooser: Please select the directory to export to"), 10), "EXPORT asked for no folder")
+        # One MP3 named after the take's shown name ("Recording <number>").
+        mp3s = lambda: [os.path.join(exports, n) for n in os.listdir(exports) if n.endswith(".mp3")]  # noqa: E731
+        check(wait_for(lambda: len(mp3s()) == 1 and mp3_duration(mp3s()[0]) > 9.5, 120, step=0.5),
+              "no whole MP3 in the chosen folder: %s" % sorted(os.listdir(exports)))
+        target = mp3s()[0]
+        check(os.path.basename(target).startswith("Recording "), "the export is named %s" % os.path.basename(target))
+        time.sleep(1.0)
+        loudness = integrated_loudness(target)
+        print("exported %s: %.2f LUFS" % (target, loudness))
+        check(abs(loudness + 16.0) <= 1.0, "the export measures %.2f LUFS, not Buzzsprout's -16" % loudness)
+        check(os.listdir(exports) == [os.path.basename(target)], "the chosen folder holds %s" % sorted(os.listdir(exports)))
+
+        check(quit_by_close_button(x, p, window), "the close button started no shutdown")
+        check(p.wait_exit(30) == 0, "did not quit cleanly")
+        p.check_clean()
+    finally:
+        server.stop()
+
+
 SCENARIOS = {
     "bars": scenario_bars,
     "channel_details": scenario_channel_details,
     "firmware_window": scenario_firmware_window,
     "live_page_music": scenario_live_page_music,
     "pad_drop_and_play": scenario_pad_drop_and_play,
+    "recordings_export": scenario_recordings_export,
 }
 
 

@@ -584,7 +584,8 @@ void MixoraEngine::recorderStateChanged (MultiTrackRecorder::RecordState state)
                                   + juce::String (dropped) + " samples were lost on the worst track");
     }
 
-    podcastsContent->rescan();
+    // The take's folder is new: the folder is listed again, not only rebuilt from the last listing.
+    podcastsContent->refreshFolder();
     session->numTotalRecordings.set (session->numTotalRecordings.get() + 1);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sigslot/signal.hpp>
+
 class HidDevices;
 class MixoraSession;
 class GenericFirmwareUpdater;
@@ -19,6 +21,8 @@ public:
     void checkDevices() { ++checks; }
 
     int getNumChecks() const noexcept { return checks; }
+
+    sigslot::signal_st<> firmwareWindowRequested;   // a view asks for the firmware update window; never raised here
 
     bool appUpdateAvailable = false;   // set by start-up when an application update exists
 

@@ -37,6 +37,15 @@ constexpr const char* inputTwo = R"(<svg xmlns="http://www.w3.org/2000/svg" widt
   <rect x="9" y="4" width="7" height="2" fill="#FFFFFF"/><rect x="14" y="4" width="2" height="5" fill="#FFFFFF"/>
   <rect x="9" y="8" width="7" height="2" fill="#FFFFFF"/><rect x="9" y="8" width="2" height="6" fill="#FFFFFF"/>
   <rect x="9" y="12" width="7" height="2" fill="#FFFFFF"/></svg>)";
+// Six block letters, white.
+constexpr const char* wordmarkIcon = R"(<svg xmlns="http://www.w3.org/2000/svg" width="61" height="7" viewBox="0 0 61 7">
+  <path fill="#FFFFFF" d="M0 0 H7 V1.5 H4.25 V7 H2.75 V1.5 H0 Z"/>
+  <path fill="#FFFFFF" fill-rule="evenodd" d="M10 7 L13 0 H14.5 L17.5 7 H15.9 L15.2 5.3 H12.3 L11.6 7 Z M12.9 3.9 H14.6 L13.75 1.9 Z"/>
+  <path fill="#FFFFFF" d="M21 0 H22.5 V5.5 H27 V7 H21 Z"/>
+  <path fill="#FFFFFF" d="M30 0 H31.6 L34 3.6 L36.4 0 H38 V7 H36.5 V2.6 L34 6.2 L31.5 2.6 V7 H30 Z"/>
+  <path fill="#FFFFFF" d="M41.5 0 H43 V7 H41.5 Z"/>
+  <path fill="#FFFFFF" fill-rule="evenodd" d="M46.5 0 H51.5 A2 2 0 0 1 53.5 2 V2.5 A2 2 0 0 1 51.9 4.45 L54 7 H52.2 L50.3 4.5 H48 V7 H46.5 Z M48 1.5 V3 H51.5 A0.75 0.75 0 0 0 51.5 1.5 Z"/>
+  <rect fill="#FFFFFF" x="57" y="5.5" width="4" height="1.5"/></svg>)";
 // A gold disc, a white transmitter body with a black grille, two white arcs.
 constexpr const char* pairingIcon = R"(<svg xmlns="http://www.w3.org/2000/svg" width="29" height="29" viewBox="0 0 29 29">
   <circle cx="14.5" cy="14.5" r="14.5" fill="#AD9970"/>
@@ -71,10 +80,7 @@ std::unique_ptr<juce::Drawable> genericAudioDevice()
     return fromResource (MixoraResources::AudioDevice_svg, MixoraResources::AudioDevice_svgSize);
 }
 
-std::unique_ptr<juce::Drawable> wordmark()
-{
-    return fromResource (MixoraResources::ConsoleLabel_svg, MixoraResources::ConsoleLabel_svgSize);
-}
+std::unique_ptr<juce::Drawable> wordmark() { return fromSvg (wordmarkIcon); }
 
 std::unique_ptr<juce::Drawable> plus() { return fromSvg (plusIcon); }
 std::unique_ptr<juce::Drawable> headphone() { return fromSvg (headphoneIcon); }

@@ -110,10 +110,10 @@ protected:
         return id;
     }
 
+    std::unique_ptr<testsupport::ScriptedUsbMic> microphone;   // answers until the rig's objects are gone
     uitest::ViewRig rig;
     testsupport::ScriptedHidDevice* last = nullptr;
     std::unique_ptr<wirelesstest::WirelessUnitScript> script;
-    std::unique_ptr<testsupport::ScriptedUsbMic> microphone;
     std::vector<juce::Colour> usedColours;
 };
 

@@ -11,23 +11,26 @@ import hashlib
 import json
 import os
 import re
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import end_to_end  # noqa: E402
+from end_to_end import (CONTENT_COLOUR, SINK_KEY, SOURCE_KEY, TITLE, USER_SINK, Program,  # noqa: E402
+                        SoundServer, check, click_close_button, close_until, defaults_record, main_window, near,
+                        quit_by_close_button, session_env, settings_file, start_on_server, user_files, wait_for,
+                        write_settings)
 
 TOOLS = ["/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/trayer", "/usr/bin/import", "/usr/bin/convert",
          "/usr/bin/identify", "/usr/bin/xwininfo", "/usr/bin/dbus-daemon", "/usr/bin/openbox", "/usr/bin/xprop",
          "/usr/bin/pw-cli", "/usr/bin/pw-metadata", "/usr/bin/pw-dump"]
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "status_notifier_peer.py")
 TRAY_PICTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "pictures", "TrayIcon.png")
-TITLE = "TALMIR COHERA"
 ITEM_INTERFACE = "org.kde.StatusNotifierItem"
 MENU_INTERFACE = "com.canonical.dbusmenu"
-CONTENT_COLOUR = (0x1E, 0x1E, 0x1E)   # what the main component paints
 TITLE_BAR_COLOUR = (0xC7, 0x1A, 0x31) # the main window's title bar
 TRAY_BLUE = (0x2F, 0x8F, 0xD8)        # the tray picture's main colour
 SHUTDOWN_ORDER = ["tray icon", "main window", "engine", "tooltip window", "look-and-feel", "quit handler",
@@ -39,281 +42,6 @@ MANIFESTS = ["/talmir-devices-manifest.json", "/manifest.json", "/deckquelt-mini
 PROMPT_COLOUR = (0x28, 0x28, 0x28)    # the update prompt's content
 PROMPT_SIZE = (492, 169)
 OUTLINE_COLOUR = (0xC4, 0xC4, 0xC4)   # the update prompt's button outlines
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(condition, timeout, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
-
-
-class XServer:
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(["/usr/bin/Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
-                                         "-nolisten", "tcp"], pass_fds=[write_end],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        self.tray = None
-
-    def env(self):
-        e = dict(os.environ)
-        e["DISPLAY"] = self.display
-        return e
-
-    def run(self, *args):
-        return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, timeout=30)
-
-    def start_tray_host(self):
-        self.tray = subprocess.Popen(["/usr/bin/trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                      "--width", "64", "--heighttype", "pixel", "--height", "32"],
-                                     env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        check(wait_for(lambda: self.tray_window() is not None, 10), "the tray host never showed its panel")
-
-    def tray_window(self):
-        # Under a window manager the panel sits inside the manager's frame.
-        for line in self.run("/usr/bin/xwininfo", "-root", "-tree").stdout.splitlines():
-            if '"panel": ("panel" "trayer")' in line:
-                return line.split()[0]
-        return None
-
-    def tray_icons(self):
-        """Geometries (x, y, w, h) of the windows docked in the tray host's panel."""
-        panel = self.tray_window()
-        if panel is None:
-            return []
-        icons = []
-        for line in self.run("/usr/bin/xwininfo", "-id", panel, "-tree").stdout.splitlines():
-            m = re.search(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)\s*$", line.strip())
-            if m and TITLE in line:   # the icon's own window, reparented into the panel
-                w, h, _, _, x, y = map(int, m.groups())
-                icons.append((x, y, w, h))
-        return icons
-
-    def windows(self, name):
-        out = self.run("/usr/bin/xdotool", "search", "--onlyvisible", "--name", name).stdout.split()
-        return out
-
-    def geometry(self, window):
-        out = self.run("/usr/bin/xdotool", "getwindowgeometry", "--shell", window).stdout
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-    def click(self, x, y, button=1):
-        # A press and a release far enough apart for the program to see both.
-        # From a little way off, so that a window that appeared under a resting pointer sees it arrive.
-        self.run("/usr/bin/xdotool", "mousemove", "--sync", str(x + 30), str(y + 30))
-        time.sleep(0.1)
-        self.run("/usr/bin/xdotool", "mousemove", "--sync", str(x), str(y))
-        time.sleep(0.3)
-        self.run("/usr/bin/xdotool", "mousedown", str(button))
-        time.sleep(0.2)
-        self.run("/usr/bin/xdotool", "mouseup", str(button))
-        time.sleep(0.3)
-
-    def screenshot(self, path):
-        self.run("/usr/bin/import", "-display", self.display, "-window", "root", path)
-        data = subprocess.run(["/usr/bin/convert", path, "ppm:-"], capture_output=True, timeout=30).stdout
-        return Picture(data)
-
-    def start_window_manager(self):
-        """openbox, as a desktop without a panel of its own runs it."""
-        self.wm = subprocess.Popen(["/usr/bin/openbox", "--sm-disable"], env=self.env(),
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        check(wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("/usr/bin/xprop", "-root").stdout, 10),
-              "the window manager did not start")
-
-    def icon_windows_shown(self):
-        """Viewable windows named as the program at the tray icon's size, outside any tray: a stray
-        icon window."""
-        shown = []
-        for line in self.run("/usr/bin/xwininfo", "-root", "-tree").stdout.splitlines():
-            # The icon's window has no name of its own; its class is the program's.
-            m = re.search(r"^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+-?\d+\+-?\d+\s", line)
-            if m and TITLE in line and int(m.group(2)) <= 32 and int(m.group(3)) <= 32:
-                state = self.run("/usr/bin/xwininfo", "-id", m.group(1)).stdout
-                panel = self.tray_window()
-                inside = panel is not None and m.group(1) in self.run("/usr/bin/xwininfo", "-id", panel, "-tree").stdout
-                if "IsViewable" in state and not inside:
-                    shown.append(m.group(1))
-        return shown
-
-    def stacking(self):
-        """The window manager's client windows, bottom to top, as decimal ids."""
-        out = self.run("/usr/bin/xprop", "-root", "_NET_CLIENT_LIST_STACKING").stdout
-        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
-
-    def stop(self):
-        for p in (self.tray, getattr(self, "wm", None), self.process):
-            if p is not None and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-
-
-class Picture:
-    """A binary PPM."""
-
-    def __init__(self, data):
-        fields = []
-        pos = 0
-        while len(fields) < 4:
-            while data[pos:pos + 1].isspace():
-                pos += 1
-            start = pos
-            while not data[pos:pos + 1].isspace():
-                pos += 1
-            fields.append(data[start:pos])
-        self.width, self.height = int(fields[1]), int(fields[2])
-        self.pixels = data[pos + 1:]
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.pixels[i:i + 3])
-
-    def bounds_of(self, colour, probe_row="middle"):
-        """Bounding box (x, y, w, h) of the pixels of one colour, scanning rows and then the columns of
-        one row: the middle one, or with probe_row "top" the first row of that colour."""
-        rows = [y for y in range(0, self.height) if any(self.at(x, y) == colour for x in range(0, self.width, 4))]
-        if not rows:
-            return None
-        y0, y1 = rows[0], rows[-1]
-        mid = y0 if probe_row == "top" else (y0 + y1) // 2
-        cols = [x for x in range(self.width) if self.at(x, mid) == colour]
-        x0, x1 = cols[0], cols[-1]
-        return x0, y0, x1 - x0 + 1, y1 - y0 + 1
-
-
-def session_env(xserver, home):
-    """The scenario's own user session: its HOME and runtime folder (settings, instance locks, the
-    hand-over socket), so a program the user has open never meets the one under test."""
-    env = xserver.env()
-    env["HOME"] = home
-    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
-        env.pop(name, None)
-    env["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-    return env
-
-
-class Program:
-    def __init__(self, xserver, path, home, extra_env=None):
-        env = session_env(xserver, home)
-        env.setdefault("ASAN_OPTIONS", "detect_leaks=1")
-        # Never the user's session bus: the tray scenarios give their own.
-        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(home, "no-bus")
-        env.update(extra_env or {})
-        self.started = time.monotonic()
-        self.process = subprocess.Popen([path], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.lines = []      # (seconds since start, line)
-        self.errors = []
-        threading.Thread(target=self._read, args=(self.process.stdout, self.lines), daemon=True).start()
-        threading.Thread(target=self._read, args=(self.process.stderr, self.errors), daemon=True).start()
-
-    def _read(self, stream, into):
-        for line in stream:
-            into.append((time.monotonic() - self.started, line.rstrip("\n")))
-
-    def saw(self, text):
-        return any(line == text for _, line in self.lines)
-
-    def when(self, text):
-        for t, line in self.lines:
-            if line == text:
-                return t
-        return None
-
-    def wait_exit(self, timeout):
-        try:
-            rc = self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            print("still running after %d s" % timeout)
-            return None
-        if rc != 0:
-            time.sleep(0.2)
-            print("exit code %d; standard error ends:\n%s" % (rc, "\n".join(l for _, l in self.errors[-40:])))
-        return rc
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait(5)
-
-    def check_clean(self):
-        report = "\n".join(line for _, line in self.errors)
-        for marker in ("AddressSanitizer", "LeakSanitizer", "runtime error:", "JUCE Assertion failure"):
-            check(marker not in report, "the program reported a problem:\n" + report[-4000:])
-
-
-def settings_file(home):
-    return os.path.join(home, ".config", "TALMIR", "TALMIR COHERA.settings")
-
-
-def write_settings(home, values):
-    os.makedirs(os.path.dirname(settings_file(home)), exist_ok=True)
-    with open(settings_file(home), "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n')
-        for key, value in values.items():
-            f.write('  <VALUE name="%s" val="%s"/>\n' % (key, value))
-        f.write("</PROPERTIES>\n")
-
-
-def main_window(x, program):
-    # Generous: a start-up under the sanitizers on a loaded machine takes its time.
-    found = wait_for(lambda: [w for w in x.windows("^%s$" % TITLE)], 60)
-    check(found, "the main window never appeared")
-    check(wait_for(lambda: program.saw("trace: initialise: done"), 60), "start-up never finished")
-    time.sleep(0.3)
-    return found[0]
-
-
-def click_close_button(x, window):
-    left, top, width, _ = x.geometry(window)
-    x.click(left + width - 20, top + 17)
-
-
-def close_until(x, window, condition, attempts=3):
-    """Clicks the close button until condition holds (within 5 s of a click). On a loaded machine the
-    framework now and then drops a click while its message loop sits idle, so each scenario waits
-    for the state the click leads to, not for a time, and clicks again when it never comes."""
-    for attempt in range(attempts):
-        click_close_button(x, window)
-        if wait_for(condition, 5):
-            if attempt:
-                print("the close button took %d clicks" % (attempt + 1))
-            return True
-    return False
-
-
-def quit_by_close_button(x, program, window):
-    """Close action 1: the click starts a shutdown (or the program is already gone)."""
-    def shutdowns():
-        return len([l for _, l in program.lines if l == "trace: shutdown: tray icon"])
-    before = shutdowns()
-    return close_until(x, window, lambda: shutdowns() > before or program.process.poll() is not None)
 
 
 def quit_prompt(x, program=None):
@@ -502,10 +230,6 @@ def update_prompt(picture):
     """The update prompt's content box (x, y, w, h) on screen, or None."""
     box = picture.bounds_of(PROMPT_COLOUR)
     return box if box is not None and box[2:] == PROMPT_SIZE else None
-
-
-def near(a, b, tolerance):
-    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 
 
 def shown_prompt(x, path):
@@ -919,69 +643,6 @@ def scenario_status_notifier(x, program, home, out, **_):
         bus.stop()
 
 
-class SoundServer:
-    """A private PipeWire server (scripts/private-pipewire) in the test's home, and its tools."""
-
-    def __init__(self, home):
-        self.folder = os.path.join(home, "pipewire")
-        self.script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "private-pipewire")
-        result = subprocess.run([self.script, "start", self.folder], capture_output=True, text=True, timeout=60)
-        check(result.returncode == 0, "the private sound server did not start: " + result.stderr)
-
-    def env(self):
-        return {"PIPEWIRE_RUNTIME_DIR": os.path.join(self.folder, "runtime")}
-
-    def tool(self, *args):
-        env = dict(os.environ)
-        for name in ("PIPEWIRE_REMOTE", "PULSE_SERVER"):
-            env.pop(name, None)
-        env.update(self.env())
-        return subprocess.run(list(args), env=env, capture_output=True, text=True, timeout=30)
-
-    def null_sink(self, name):
-        self.tool("/usr/bin/pw-cli", "create-node", "adapter",
-                  "{ factory.name=support.null-audio-sink node.name=%s media.class=Audio/Sink object.linger=true "
-                  "audio.position=[ FL FR ] }" % name)
-        check(wait_for(lambda: '"node.name": "%s"' % name in self.tool("/usr/bin/pw-dump").stdout, 10),
-              "the null sink %s never appeared" % name)
-
-    def configure(self, key, name):
-        if name:
-            self.tool("/usr/bin/pw-metadata", "-n", "default", "0", key, '{ "name": "%s" }' % name, "Spa:String:JSON")
-        else:
-            self.tool("/usr/bin/pw-metadata", "-n", "default", "-d", "0", key)
-
-    def configured(self, key):
-        out = self.tool("/usr/bin/pw-metadata", "-n", "default", "0", key).stdout
-        m = re.search(r"key:'%s' value:'(.*?)' type" % re.escape(key), out)
-        return re.search(r'"name"\s*:\s*"([^"]*)"', m.group(1)).group(1) if m else ""
-
-    def stop(self):
-        subprocess.run([self.script, "stop", self.folder], capture_output=True, timeout=60)
-
-
-SINK_KEY = "default.configured.audio.sink"
-SOURCE_KEY = "default.configured.audio.source"
-USER_SINK = "mixora_users_sink"
-
-
-def user_files(home):
-    folder = os.path.join(home, "Documents", "Talmir Cohera")
-    return [os.path.join(folder, "Talmir Cohera.zsn"), os.path.join(folder, "Sounds", "Talmir Cohera.pads")]
-
-
-def defaults_record(home):
-    return os.path.join(home, ".config", "TALMIR", "TALMIR COHERA.defaults")
-
-
-def start_on_server(x, program, home, server):
-    p = Program(x, program, home, server.env())
-    main_window(x, p)
-    check(wait_for(lambda: server.configured(SINK_KEY) == "talmir_cohera_system", 10),
-          "our sink never became the default (%r)" % server.configured(SINK_KEY))
-    return p
-
-
 def scenario_quit_signals(x, program, home, out, **_):
     """A logout (SIGTERM), a closed terminal (SIGHUP) and Ctrl+C (SIGINT) end the program as its Quit
     does: every shutdown step, the session and pads files written, the user's defaults back."""
@@ -1141,30 +802,8 @@ def scenario_quit_prompt_stacking(x, program, home, out, **_):
     p.kill()
 
 
-def main():
-    if len(sys.argv) != 5:
-        print(__doc__)
-        return 2
-    scenario, program, lock_holder, out = sys.argv[1:]
-    missing = [t for t in TOOLS if not os.path.exists(t)]
-    if missing:
-        print("skipped: missing " + " ".join(missing))
-        return 77
-
-    os.makedirs(out, exist_ok=True)
-    home = tempfile.mkdtemp(prefix="mixora-acceptance-")
-    x = XServer()
-    try:
-        globals()["scenario_" + scenario](x, program=program, home=home, out=out, lock_holder=lock_holder)
-        print("passed: " + scenario)
-        return 0
-    except Failure as failure:
-        print("FAILED: %s: %s" % (scenario, failure))
-        return 1
-    finally:
-        x.stop()
-        shutil.rmtree(home, ignore_errors=True)
+SCENARIOS = {name[len("scenario_"):]: function for name, function in list(globals().items()) if name.startswith("scenario_")}
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(end_to_end.run(__doc__, SCENARIOS, TOOLS))

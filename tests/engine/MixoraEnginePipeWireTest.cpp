@@ -180,10 +180,16 @@ TEST (MixoraEngineOnPipeWire, TonesThroughTheMixer)
                                                   "--channels", "2", "--format", "f32", stream.getFullPathName() });
         const auto recordChat = server.spawn ({ "pw-record", "--target", "talmir_cohera_chat", "--rate", "48000",
                                                 "--channels", "2", "--format", "f32", chat.getFullPathName() });
-        juce::Thread::sleep (300);
+        // The endpoints send silence all the time: a recording that grows is linked and hears all the tone,
+        // and one that grew by a further 300 ms after the tone ended has heard its end too.
+        const auto grown = [] (const juce::File& file, juce::int64 bytes) { return file.getSize() > bytes; };
+        constexpr juce::int64 bytesOf300Ms = 48000 * 3 / 10 * 2 * 4;
+        EXPECT_TRUE (eventually ([&] { return grown (stream, 4096) && grown (chat, 4096); }, 15000)) << "the recorders never ran";
         EXPECT_EQ (PrivatePipeWire::waitFor (server.spawn ({ "pw-play", "--target", juce::String ("talmir_cohera_") + into,
                                                              tone.getFullPathName() }), 30000), 0);
-        juce::Thread::sleep (300);
+        const auto streamBytes = stream.getSize(), chatBytes = chat.getSize();
+        EXPECT_TRUE (eventually ([&] { return grown (stream, streamBytes + bytesOf300Ms) && grown (chat, chatBytes + bytesOf300Ms); },
+                                 15000));
         PrivatePipeWire::finish (recordStream);
         PrivatePipeWire::finish (recordChat);
         return std::pair { loudestWindowDb (stream, streamAmplitude), loudestWindowDb (chat, 0.5f) };

@@ -13,8 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
-from shell_acceptance import TITLE, Failure, XServer, check, session_env, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from end_to_end import TITLE, Failure, XServer, check, session_env, wait_for  # noqa: E402
 
 TOOLS = ["/usr/bin/desktop-file-validate", "/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps", "/usr/bin/fc-scan",
          "/usr/bin/identify", "/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/cpack"]

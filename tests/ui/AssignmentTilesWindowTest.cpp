@@ -46,6 +46,13 @@ bool moveTo (juce::Point<int> p)
     return xdotool ({ "mousemove", juce::String (p.x), juce::String (p.y) });
 }
 
+struct ChannelProbe : AssignableChannel
+{
+    using AssignableChannel::AssignableChannel;
+    using AssignableChannel::clearButton;
+    using AssignableChannel::colourButton;
+};
+
 /** The available microphone and the Music channel above two channel slots, as the page lays them out
     in rows. */
 struct Row : juce::Component
@@ -74,7 +81,7 @@ struct Row : juce::Component
 
     AvailableAudioDevice microphone;
     AvailableVirtualDevice virtualEntry;
-    AssignableChannel empty, music;
+    ChannelProbe empty, music;
 };
 
 /** The row's pixel at p, a point of component c inside it. */
@@ -186,6 +193,10 @@ TEST (AssignmentTilesWindow, AHeldPressFlashesUntilReleaseAndADragHostsTheTile)
     EXPECT_TRUE (hosted->assigned.get());
     EXPECT_EQ (hosted->getComponentID(), juce::String ("channelAudioUID#0#"));
     testsupport::runMessageLoopUntil ([&] { return ! flag.get(); }, 5000);
+
+    // Under the pointer the assigned channel offers its buttons; they go when the pointer leaves.
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return row.empty.clearButton->isVisible() && row.empty.colourButton.isVisible(); }, 5000));
+    EXPECT_EQ (row.empty.clearButton->colour.get(), juce::Colour (0xffffffff)) << "the device is present";
     moveTo ({ 1500, 900 });
-    testsupport::runMessageLoopFor (200);
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! row.empty.clearButton->isVisible() && ! row.empty.colourButton.isVisible(); }, 5000));
 }

@@ -197,6 +197,14 @@ TEST (AssignmentTilesWindow, AHeldPressFlashesUntilReleaseAndADragHostsTheTile)
     // Under the pointer the assigned channel offers its buttons; they go when the pointer leaves.
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return row.empty.clearButton->isVisible() && row.empty.colourButton.isVisible(); }, 5000));
     EXPECT_EQ (row.empty.clearButton->colour.get(), juce::Colour (0xffffffff)) << "the device is present";
-    moveTo ({ 1500, 900 });
+    // Away over the row (the window keeps the pointer, so the channel hears it leave), then off it.
+    const auto aside = row.localPointToGlobal (juce::Point<int> (330, 60));
+    for (int step = 1; step <= 5; ++step)
+    {
+        moveTo (drop + (aside - drop) * step / 5);
+        testsupport::runMessageLoopFor (50);
+    }
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! row.empty.clearButton->isVisible() && ! row.empty.colourButton.isVisible(); }, 5000));
+    moveTo ({ 1500, 900 });
+    testsupport::runMessageLoopFor (100);
 }

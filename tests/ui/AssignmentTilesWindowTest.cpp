@@ -171,6 +171,17 @@ TEST (AssignmentTilesWindow, AHeldPressFlashesUntilReleaseAndADragHostsTheTile)
         EXPECT_TRUE (uitest::colourNear (pixelOf (screen, row, *s.c, s.at), s.colour, 3))
             << s.label << ": " << std::hex << pixelOf (screen, row, *s.c, s.at);
 
+    // Under the pointer an assigned channel offers its buttons; they go when the pointer leaves it.
+    const auto overMusic = row.music.localPointToGlobal (juce::Point<int> (50, 100));
+    const auto aside = row.localPointToGlobal (juce::Point<int> (330, 60));
+    ASSERT_TRUE (moveTo (aside));
+    testsupport::runMessageLoopFor (100);
+    ASSERT_TRUE (moveTo (overMusic));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return row.music.clearButton->isVisible() && row.music.colourButton.isVisible(); }, 5000));
+    EXPECT_EQ (row.music.clearButton->colour.get(), juce::Colour (0xffffffff));
+    ASSERT_TRUE (moveTo (aside));
+    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! row.music.clearButton->isVisible() && ! row.music.colourButton.isVisible(); }, 5000));
+
     // A real drag from the available tile onto the empty channel.
     const auto drop = row.empty.localPointToGlobal (juce::Point<int> (50, 100));
     ASSERT_TRUE (moveTo (press) && xdotool ({ "mousedown", "1" }));
@@ -194,17 +205,9 @@ TEST (AssignmentTilesWindow, AHeldPressFlashesUntilReleaseAndADragHostsTheTile)
     EXPECT_EQ (hosted->getComponentID(), juce::String ("channelAudioUID#0#"));
     testsupport::runMessageLoopUntil ([&] { return ! flag.get(); }, 5000);
 
-    // Under the pointer the assigned channel offers its buttons; they go when the pointer leaves.
+    // The pointer is on the channel that took the tile: it offers its buttons.
     EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return row.empty.clearButton->isVisible() && row.empty.colourButton.isVisible(); }, 5000));
     EXPECT_EQ (row.empty.clearButton->colour.get(), juce::Colour (0xffffffff)) << "the device is present";
-    // Away over the row (the window keeps the pointer, so the channel hears it leave), then off it.
-    const auto aside = row.localPointToGlobal (juce::Point<int> (330, 60));
-    for (int step = 1; step <= 5; ++step)
-    {
-        moveTo (drop + (aside - drop) * step / 5);
-        testsupport::runMessageLoopFor (50);
-    }
-    EXPECT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! row.empty.clearButton->isVisible() && ! row.empty.colourButton.isVisible(); }, 5000));
     moveTo ({ 1500, 900 });
     testsupport::runMessageLoopFor (100);
 }

@@ -415,7 +415,8 @@ void AudioDevice::timerCallback()
 
 void AudioDevice::mouseUp (const juce::MouseEvent& e)
 {
-    if (device && juce::Time::getCurrentTime().toMilliseconds() - e.mouseDownTime.toMilliseconds() >= flashMs)
+    // Both times from the event: the windowing system's event clock runs apart from the wall clock.
+    if (device && e.getLengthOfMousePress() >= flashMs)
         flashDeviceLed (deviceSession, source, false);
 }
 

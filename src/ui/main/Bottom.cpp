@@ -36,28 +36,7 @@ void Bottom::MixComboLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const ju
                                                      bool isHighlighted, bool, bool, const juce::String& text, const juce::String&,
                                                      const juce::Drawable* icon, const juce::Colour*)
 {
-    const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-    if (isHighlighted && isActive)
-    {
-        g.setColour (juce::Colour (0xff363636));
-        g.fillRect (x + 1, y + 1, w - 2, h - 2);
-        g.setColour (juce::Colour (0xffffffff));
-    }
-    else
-    {
-        g.setColour (isActive ? juce::Colour (0xffffffff) : juce::Colour (0x80ffffff));
-    }
-
-    if (icon != nullptr)
-    {
-        const int left = juce::jmin (w, 20);
-        const juce::Rectangle<float> box ((float) (x + left + 5), (float) (y + 5), (float) juce::jmax (juce::jmin (w - left, 30) - 10, 0),
-                                          (float) juce::jmax (h - 10, 0));
-        icon->drawWithin (g, box, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
-    }
-
-    g.setFont (getPopupMenuFont());
-    g.drawText (text, area, juce::Justification::centred, true);
+    drawMixMenuItem (g, area, isActive, isHighlighted, text, icon, 20, getPopupMenuFont());
 }
 
 //==============================================================================

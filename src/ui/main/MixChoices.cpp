@@ -51,3 +51,30 @@ bool isMixOffered (MixoraSession& session, int mixType)
         return session.consoleConnected.get() && holdsConsoleUsbInput (session);
     return mixType >= 0 && mixType <= 7;
 }
+
+void drawMixMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isActive, bool isHighlighted,
+                      const juce::String& text, const juce::Drawable* icon, int iconLeft, const juce::Font& font)
+{
+    const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    if (isHighlighted && isActive)
+    {
+        g.setColour (juce::Colour (0xff363636));
+        g.fillRect (x + 1, y + 1, w - 2, h - 2);
+        g.setColour (juce::Colour (0xffffffff));
+    }
+    else
+    {
+        g.setColour (isActive ? juce::Colour (0xffffffff) : juce::Colour (0x80ffffff));
+    }
+
+    if (icon != nullptr)
+    {
+        const int left = juce::jmin (w, iconLeft);
+        const juce::Rectangle<float> box ((float) (x + left + 5), (float) (y + 5), (float) juce::jmax (juce::jmin (w - left, 30) - 10, 0),
+                                          (float) juce::jmax (h - 10, 0));
+        icon->drawWithin (g, box, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+    }
+
+    g.setFont (font);
+    g.drawText (text, area, juce::Justification::centred, true);
+}

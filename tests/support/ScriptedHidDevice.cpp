@@ -4,12 +4,6 @@
 
 namespace testsupport
 {
-namespace
-{
-/** How many write handlers, of any device, the calling thread is inside. */
-thread_local int handlerDepth = 0;
-} // namespace
-
 using platform::hid::HidConnection;
 
 class ScriptedHidDevice::Connection final : public HidConnection
@@ -126,25 +120,12 @@ public:
             }
         }
 
-        auto handler = device.silent ? nullptr : device.writeHandler;
-        if (handler)
-            ++device.handlersRunning;
+        auto handler = device.writeHandler;
         device.changed.notify_all();
         guard.unlock();
 
-        if (handler)
-        {
-            ++handlerDepth;
+        if (handler && ! device.silent)
             handler (bytes);
-            --handlerDepth;
-        }
-
-        guard.lock();   // the count of writes inside goes down under the lock too
-        if (handler)
-        {
-            --device.handlersRunning;
-            device.changed.notify_all();
-        }
         return true;
     }
 
@@ -168,10 +149,7 @@ void ScriptedHidDevice::answer (Bytes requestPrefix, std::vector<Reply> replies)
 
 void ScriptedHidDevice::onWrite (std::function<void (const Bytes&)> handler)
 {
-    std::unique_lock guard (lock);
-    // A handler that replaces a handler runs inside one of those calls: it cannot wait for them.
-    if (handlerDepth == 0)
-        changed.wait (guard, [this] { return handlersRunning == 0; });
+    std::lock_guard guard (lock);
     writeHandler = std::move (handler);
 }
 

@@ -55,9 +55,7 @@ public:
     /** When a written report begins with requestPrefix (report id first), the device sends replies. Rules
         are tried in the order given; the first match answers. */
     void answer (Bytes requestPrefix, std::vector<Reply> replies);
-    /** Called with every written report that the device accepts (after the table); may push reports.
-        A new handler (or none) takes over once the calls of the old one on other threads have ended,
-        so an object whose handler it was may go after this returns. */
+    /** Called with every written report that the device accepts (after the table); may push reports. */
     void onWrite (std::function<void (const Bytes& report)> handler);
     /** Sends an input report without being asked. */
     void pushInputReport (Bytes report, int delayMs = 0);
@@ -122,7 +120,6 @@ private:
     mutable std::condition_variable changed;
     std::vector<std::pair<Bytes, std::vector<Reply>>> table;
     std::function<void (const Bytes&)> writeHandler;
-    int handlersRunning = 0; // calls of writeHandler under way (outside lock)
     std::multimap<SteadyTime, Bytes> pending; // input reports by the time they become readable
     std::vector<WrittenReport> log;
     bool silent = false, openFails = false, unplugged = false;

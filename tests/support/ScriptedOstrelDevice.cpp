@@ -39,11 +39,6 @@ ScriptedOstrelDevice::ScriptedOstrelDevice (ScriptedHidDevice& scripted, std::ui
     });
 }
 
-ScriptedOstrelDevice::~ScriptedOstrelDevice()
-{
-    device.onWrite ({});
-}
-
 void ScriptedOstrelDevice::setFieldReply (int blockId, int field, Bytes valueBytes)
 {
     std::lock_guard guard (lock);

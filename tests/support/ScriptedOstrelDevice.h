@@ -25,8 +25,6 @@ public:
 
     /** Installs itself as the device's write handler; requests travel on the given output report. */
     ScriptedOstrelDevice (ScriptedHidDevice& device, std::uint8_t reportId);
-    /** Takes its handler off the device, once any call of it under way has ended. */
-    ~ScriptedOstrelDevice();
 
     /** What a get field of (block id, field) answers from reply byte 2. */
     void setFieldReply (int blockId, int field, Bytes valueBytes);

@@ -73,11 +73,6 @@ ScriptedUsbMic::ScriptedUsbMic (ScriptedHidDevice& scripted, std::uint8_t parame
     });
 }
 
-ScriptedUsbMic::~ScriptedUsbMic()
-{
-    device.onWrite ({});
-}
-
 void ScriptedUsbMic::setValue (std::uint8_t parameterId, std::uint8_t value)
 {
     std::lock_guard guard (lock);

@@ -25,8 +25,6 @@ public:
 
     /** Installs itself as the device's write handler; parameters travel on parameterReport. */
     ScriptedUsbMic (ScriptedHidDevice& device, std::uint8_t parameterReport = 8, std::uint8_t processingReport = 4);
-    /** Takes its handler off the device, once any call of it under way has ended. */
-    ~ScriptedUsbMic();
 
     /** What a get of the parameter answers (the last set does the same). */
     void setValue (std::uint8_t parameterId, std::uint8_t value);

@@ -258,7 +258,14 @@ TEST_F (SmartPadDropsTest, ADropWhileTheBuiltInSoundsAreFedTakesNoneOfTheirFiles
     ASSERT_EQ (button (2).getIndex(), 10);
 
     button (2).filesDropped ({ tone ("mine.wav").getFullPathName() }, 0, 0);
-    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! feeder.busy.get() && ! assigner.isRunning(); }, 30000));
+    // The last pad's path is written just after its job ends: wait for all eight as well.
+    const auto fed = [&] {
+        for (int k = 0; k < 8; ++k)
+            if (pads().getPad (k).soundPath.get().isEmpty())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE (testsupport::runMessageLoopUntil ([&] { return ! feeder.busy.get() && ! assigner.isRunning() && fed(); }, 30000));
 
     EXPECT_EQ (pads().getPad (10).mode.get(), Mode::none);
     EXPECT_TRUE (pads().getPad (10).soundPath.get().isEmpty());

@@ -343,8 +343,5 @@ void EqProcessingPanel::resized()
 void EqProcessingPanel::paint (juce::Graphics& g)
 {
     MixoraInputProcessingPanel::paint (g);
-    if (textInsteadOfGraph && activeForPaint)
-        paintGraphBox (g, graph.isVisible(), juce::translate ("ACTIVATED"), juce::Colour (accentColour));
-    else
-        paintGraphBox (g, graph.isVisible(), juce::translate ("DEACTIVATED"), juce::Colour (inactiveTextColour));
+    paintStateBox (g, graph.isVisible(), textInsteadOfGraph && activeForPaint);
 }

@@ -250,10 +250,7 @@ void HighPassProcessingPanel::resized()
 void HighPassProcessingPanel::paint (juce::Graphics& g)
 {
     MixoraInputProcessingPanel::paint (g);
-    if (activeForPaint && simpleMode)
-        paintGraphBox (g, graph.isVisible(), juce::translate ("ACTIVATED"), juce::Colour (accentColour));
-    else
-        paintGraphBox (g, graph.isVisible(), juce::translate ("DEACTIVATED"), juce::Colour (inactiveTextColour));
+    paintStateBox (g, graph.isVisible(), activeForPaint && simpleMode);
 
     if (! simpleMode)
         return;

@@ -221,6 +221,14 @@ void MixoraInputProcessingPanel::paintGraphBox (juce::Graphics& g, bool graphSho
     g.drawText (text, box, juce::Justification::centred, true);
 }
 
+void MixoraInputProcessingPanel::paintStateBox (juce::Graphics& g, bool graphShown, bool activated) const
+{
+    if (activated)
+        paintGraphBox (g, graphShown, juce::translate ("ACTIVATED"), juce::Colour (accentColour));
+    else
+        paintGraphBox (g, graphShown, juce::translate ("DEACTIVATED"), juce::Colour (inactiveTextColour));
+}
+
 //==============================================================================
 bool MixoraInputProcessingPanel::showDeviceValue (ParameterRotary& knob, float v)
 {

@@ -106,6 +106,9 @@ protected:
     /** The black box behind the graph and, when the graph is hidden and text is not empty, text in
         colour centred in the box. */
     void paintGraphBox (juce::Graphics& g, bool graphShown, const juce::String& text, juce::Colour colour) const;
+    /** The graph box with the page's state: "ACTIVATED" in the accent colour, else "DEACTIVATED" in the
+        inactive text colour. */
+    void paintStateBox (juce::Graphics& g, bool graphShown, bool activated) const;
 
     /** Moves knob to a value from the device. A value that is not finite leaves the knob at its last
         finite value, and writeKnob leaves the device's value alone until the user turns the knob;

@@ -291,8 +291,5 @@ void OstrelCompressorProcessing::resized()
 void OstrelCompressorProcessing::paint (juce::Graphics& g)
 {
     MixoraInputProcessingPanel::paint (g);
-    if (textInsteadOfGraph && isActive())
-        paintGraphBox (g, graph.isVisible(), juce::translate ("ACTIVATED"), juce::Colour (accentColour));
-    else
-        paintGraphBox (g, graph.isVisible(), juce::translate ("DEACTIVATED"), juce::Colour (inactiveTextColour));
+    paintStateBox (g, graph.isVisible(), textInsteadOfGraph && isActive());
 }

@@ -237,10 +237,7 @@ void OstrelExciterProcessing::resized()
 void OstrelExciterProcessing::paint (juce::Graphics& g)
 {
     MixoraInputProcessingPanel::paint (g);
-    if (textInsteadOfGraph && activeForPaint)
-        paintGraphBox (g, graph.isVisible(), juce::translate ("ACTIVATED"), juce::Colour (accentColour));
-    else
-        paintGraphBox (g, graph.isVisible(), juce::translate ("DEACTIVATED"), juce::Colour (inactiveTextColour));
+    paintStateBox (g, graph.isVisible(), textInsteadOfGraph && activeForPaint);
 
     if (textInsteadOfGraph && ! available)
         return;

@@ -173,8 +173,5 @@ void OstrelNoiseGateProcessing::resized()
 void OstrelNoiseGateProcessing::paint (juce::Graphics& g)
 {
     MixoraInputProcessingPanel::paint (g);
-    if (textInsteadOfGraph && isActive())
-        paintGraphBox (g, graph.isVisible(), juce::translate ("ACTIVATED"), juce::Colour (accentColour));
-    else
-        paintGraphBox (g, graph.isVisible(), juce::translate ("DEACTIVATED"), juce::Colour (inactiveTextColour));
+    paintStateBox (g, graph.isVisible(), textInsteadOfGraph && isActive());
 }
